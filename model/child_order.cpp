@@ -1,0 +1,59 @@
+// Child-order pass, run on both former parents after every subtree exchange.
+// Only left/right links change; weights and the list are not touched.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fatal.h"
+#include "model.h"
+
+namespace {
+
+// A consistent tree has paths of at most 256 nodes; the limit only guards
+// against a cyclic parent chain.
+constexpr int kWalkLimit = 300;
+
+[[noreturn]] void walk_ran_away(int count) {
+    std::printf(" **fatal DV error ** i = %d \n", count);
+    std::exit(exit_status::walk_error);
+}
+
+int right_depth(const Node* n) {
+    int d = 0;
+    for (; n->right; n = n->right) ++d;
+    return d;
+}
+
+int left_depth(const Node* n) {
+    int d = 0;
+    for (; n->left; n = n->left) ++d;
+    return d;
+}
+
+}  // namespace
+
+void order_children(Node* node) {
+    // Phase 1: make the path from list_start (wherever it stands now) all left.
+    int count = 0;
+    for (Node* x = model.list_start; x;) {
+        Node* p = x->parent;
+        if (p && p->left != x) {
+            p->right = p->left;
+            p->left = x;
+        }
+        if (count > kWalkLimit) walk_ran_away(count);
+        x = x->parent;
+        ++count;
+    }
+    if (count > kWalkLimit) walk_ran_away(count);
+
+    // Phase 2: compare node's children by one-sided depths, then by index.
+    Node* r = node->right;
+    Node* l = node->left;
+    if (!r || !l) return;
+    int rs = right_depth(r);
+    int ls = left_depth(l);
+    if (rs > ls || (ls != 0 && node_index(r) < node_index(l))) {
+        node->left = r;
+        node->right = l;
+    }
+}

@@ -1,0 +1,100 @@
+// Initial state of the code model and the head-cell free list.
+#include <cstring>
+
+#include "fatal.h"
+#include "model.h"
+
+CodeModel model;
+int32_t path_bits;
+
+namespace {
+
+// Node i takes its parent slot: right child of (i-1)/2 when i is odd, left
+// child when i is even.  So the children of p are 2p+2 (left) and 2p+1 (right).
+void attach_to_parent(Node* n, int i) {
+    Node* p = &model.nodes[(i - 1) / 2];
+    n->parent = p;
+    if (i % 2 == 1)
+        p->right = n;
+    else
+        p->left = n;
+}
+
+HeadCell* current_pool_cell() { return &model.cell_pool[model.cell_pool_pos]; }
+
+// The current pool cell now names `n` and is taken.
+void take_pool_cell(Node* n) {
+    model.cell_pool[model.cell_pool_pos].node = n;
+    ++model.cell_pool_pos;
+}
+
+}  // namespace
+
+void model_init() {
+    std::memset(&model, 0, sizeof model);
+    path_bits = 0;
+    Node* nodes = model.nodes;
+
+    // Leaves, one block of weight 1 whose cell names byte 0's leaf.
+    for (int i = 255; i <= 510; ++i) {
+        Node* n = &nodes[i];
+        int b = i - 255;
+        attach_to_parent(n, i);
+        n->next = &nodes[i - 1];
+        n->prev = i < 510 ? &nodes[i + 1] : nullptr;
+        n->weight = 1;
+        n->left = n->right = nullptr;
+        n->head = current_pool_cell();
+        model.leaf_of[b] = n;
+        n->symbol = b;
+    }
+    take_pool_cell(&nodes[255]);
+    model.list_start = &nodes[510];
+
+    // Internal levels, deepest first: 254..127, 126..63, ..., 2..1.  Each
+    // level is one block whose cell names its lowest index.
+    for (int k = 254; k > 0; k = k / 2 - 1) {
+        int low = k / 2;
+        for (int i = k; i >= low; --i) {
+            Node* n = &nodes[i];
+            attach_to_parent(n, i);
+            n->next = &nodes[i - 1];
+            n->prev = &nodes[i + 1];
+            n->weight = n->right->weight + n->left->weight;
+            n->head = current_pool_cell();
+            n->symbol = kInternalSymbol;
+        }
+        take_pool_cell(&nodes[low]);
+    }
+
+    Node* r = &nodes[0];
+    r->parent = nullptr;
+    r->next = nullptr;
+    r->prev = &nodes[1];
+    r->weight = r->right->weight + r->left->weight;
+    r->head = current_pool_cell();
+    r->symbol = kInternalSymbol;
+    take_pool_cell(r);
+    model.root = r;
+
+    std::memset(model.seen, 0, sizeof model.seen);
+    model.unseen_count = 256;
+}
+
+HeadCell* alloc_head_cell() {
+    if (model.free_cells) {
+        HeadCell* cell = model.free_cells;
+        model.free_cells = cell->next_free;
+        return cell;
+    }
+    // At most one cell per block is ever in use, so the pool cannot run out.
+    CHECK_THAT(model.cell_pool_pos < kCellPoolSize, "cell_pool_pos < kCellPoolSize");
+    HeadCell* cell = current_pool_cell();
+    ++model.cell_pool_pos;
+    return cell;
+}
+
+void release_head_cell(HeadCell* cell) {
+    cell->next_free = model.free_cells;
+    model.free_cells = cell;
+}

@@ -1,0 +1,94 @@
+// Weight increment with FGK-style restructuring: before each node's increase
+// the node moves to the end of its block, in the tree and in the list, so the
+// list stays ordered by weight.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fatal.h"
+#include "model.h"
+
+void increment_weight(Node* n, int32_t amount) {
+    // The recursion toward the root, written as a loop.
+    while (n) {
+        // Move to the end of the block.  The block's cell keeps naming h,
+        // which now stands where n stood.
+        if (n->next && n->next->weight == n->weight) {
+            Node* h = n->head->node;
+            swap_subtrees(h, n);
+            exchange_list_positions(h, n);
+        }
+        // Leave the old block.
+        if (n->prev && n->prev->weight == n->weight)
+            n->head->node = n->prev;
+        else
+            release_head_cell(n->head);
+
+        n->weight += static_cast<int64_t>(amount);
+
+        if (n->next && n->weight > n->next->weight) {
+            std::printf(" *** errir \n %x %x %x\n", static_cast<uint32_t>(n->next->weight),
+                        static_cast<uint32_t>(n->weight), static_cast<uint32_t>(amount));
+            std::exit(exit_status::order_error);
+        }
+        // Join the next block or open one.
+        if (n->next && n->next->weight == n->weight) {
+            n->head = n->next->head;
+        } else {
+            n->head = alloc_head_cell();
+            n->head->node = n;
+        }
+        n = n->parent;
+    }
+}
+
+// The order of the steps matters when a and b are siblings: a ends as the
+// left child and b as the right one, whatever their arrangement before.
+void swap_subtrees(Node* a, Node* b) {
+    Node* ap = a->parent;
+    Node* bp = b->parent;
+    if (ap->left == a)
+        ap->left = b;
+    else
+        ap->right = b;
+    if (bp->left == b)
+        bp->left = a;
+    else
+        bp->right = a;
+    a->parent = bp;
+    b->parent = ap;
+    order_children(ap);
+    order_children(bp);
+}
+
+void exchange_list_positions(Node* a, Node* b) {
+    if (a == b) return;
+    if (b->next == a) {
+        Node* t = a;
+        a = b;
+        b = t;
+    }
+    if (a->next == b) {  // neighbours: a, b  ->  b, a
+        Node* before = a->prev;
+        Node* after = b->next;
+        if (before) before->next = b;
+        b->prev = before;
+        b->next = a;
+        a->prev = b;
+        a->next = after;
+        if (after) after->prev = a;
+        return;
+    }
+    Node* a_prev = a->prev;
+    Node* a_next = a->next;
+    Node* b_prev = b->prev;
+    Node* b_next = b->next;
+    a->prev = b_prev;
+    a->next = b_next;
+    b->prev = a_prev;
+    b->next = a_next;
+    if (a_prev) a_prev->next = b;
+    if (a_next) a_next->prev = b;
+    if (b_prev) b_prev->next = a;
+    if (b_next) b_next->prev = a;
+}
