@@ -3,11 +3,27 @@
 #include <cstring>
 
 #include "fatal.h"
-#include "output_file.h"
+#include "file_io.h"
 
 BitWriter writer;
 
 void bit_writer_init() { std::memset(&writer, 0, sizeof writer); }
+
+namespace {
+
+void track_zero_tail(int bit, int pos) {
+    BitWriter& w = writer;
+    if (pos == 0) {
+        w.zero_tail_prev = w.zero_tail_here;
+        w.zero_tail_here = 0;
+    }
+    if (bit)
+        w.zero_tail_here = 0;
+    else if (w.first_bit && pos != 0 && w.cw.drop_ok == 0)
+        w.zero_tail_here = 1;
+}
+
+}  // namespace
 
 void put_bit(unsigned char bit, FILE* out) {
     BitWriter& w = writer;
@@ -31,6 +47,7 @@ void put_bit(unsigned char bit, FILE* out) {
 
     int pos = w.bloc % 8;
     track_code_bit(w.cw, bit, pos, w.first_bit != 0);
+    track_zero_tail(bit, pos);
     if (w.first_bit) {
         w.cw.tail_ones = 0;
         w.first_bit = 0;
@@ -39,16 +56,23 @@ void put_bit(unsigned char bit, FILE* out) {
     ++w.bloc;
 }
 
-void finish_stream(FILE* out) {
+bool finish_stream(FILE* out) {
     BitWriter& w = writer;
     // The end of the stream is a boundary like the start of a code word.
     w.cw.drop_ok = boundary_drop_ok(w.cw, w.bloc % 8);
+    // The reader looks for the end only in the last byte of the file: the
+    // unfinished byte when it is filled, else the last complete byte.  Fill
+    // bits are not code words, so they never mark a byte themselves.
+    bool ends_readably;
     if (w.cw.drop_ok) {
+        ends_readably = !w.zero_tail_prev;
         w.bloc -= w.bloc % 8;  // the unfinished byte holds only 1 bits: leave it out
     } else {
+        ends_readably = !w.zero_tail_here;
         while (w.bloc % 8 != 0) put_bit(0, out);
     }
     CHECK_THAT(w.bloc % 8 == 0, "bloc%8 == 0");
     write_output(out, w.outbuf, static_cast<size_t>((w.bloc + 7) / 8));
     w.bloc = 0;
+    return ends_readably;
 }

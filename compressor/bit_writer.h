@@ -15,10 +15,18 @@ struct BitWriter {
     int bloc;       // bits held in outbuf
     int first_bit;  // set before the first bit of every code word
     CodeWordState cw;
+    // 1 when the current byte holds, from a position other than 0 on, only
+    // 0 bits that begin with a code word whose boundary has drop_ok = 0: a
+    // reader finding the byte last in the file ends the stream there.
+    int zero_tail_here;
+    int zero_tail_prev;  // the same for the byte before the current one
 };
 
 extern BitWriter writer;
 
 void bit_writer_init();
 void put_bit(unsigned char bit, FILE* out);
-void finish_stream(FILE* out);
+// Ends the stream by the end-of-stream rule and writes every byte still held.
+// Returns false when the reader would end the stream before its last code
+// word (the format's gap); the bytes written then do not decode back.
+bool finish_stream(FILE* out);

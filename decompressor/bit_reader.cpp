@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "input_file.h"
+#include "file_io.h"
 
 BitReader reader;
 

@@ -9,8 +9,10 @@ constexpr int usage = 3;         // arguments or files that cannot be opened
 constexpr int illegal_tree = 5;  // vorex: the tree walk met an absent node
 constexpr int order_error = 8;   // an increment would break the weight order
 constexpr int shape_error = 1;   // a first occurrence ended in the wrong shape
-constexpr int walk_error = 0;    // the child-order walk ran away
-constexpr int link_error = 0;    // the diagnostics met a broken parent link
+constexpr int walk_error = 9;    // the child-order walk ran away
+constexpr int link_error = 10;   // the diagnostics met a broken parent link
+constexpr int io_error = 4;      // the input cannot be read or the output written
+constexpr int gap = 6;           // vorek: the stream could not mark where it ends
 constexpr int assertion = 255;   // a failed internal check
 }  // namespace exit_status
 
