@@ -1,0 +1,74 @@
+// Micro-benchmarks of the code model: a fresh model, the update in the
+// steady state, and first occurrences.
+#include <benchmark/benchmark.h>
+
+#include <utility>
+
+#include "micro_inputs.h"
+#include "model.h"
+
+namespace {
+
+void BM_model_init(benchmark::State& state) {
+    for (auto _ : state) {
+        model_init();
+        benchmark::DoNotOptimize(model.root);
+    }
+}
+BENCHMARK(BM_model_init);
+
+// Once all 256 values have occurred every update is one increment of 1024;
+// book1's bytes, in their order, keep the tree moving as in a real run.
+void BM_update_symbol_all_seen(benchmark::State& state) {
+    const Bytes& text = book1();
+    if (text.empty()) {
+        state.SkipWithError("book1 not found; set VOREK_CORPUS_DIR");
+        return;
+    }
+    warm_model(text);
+    size_t i = 0;
+    for (auto _ : state) {
+        update_symbol(text[i]);
+        if (++i == text.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(model.root->weight);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_update_symbol_all_seen);
+
+// Every byte value's first occurrence on a fresh model: the ramp of
+// increments by 1, the top-up of the lightest nodes, the check.  Timed per
+// first occurrence; the last value (which skips the ramp) is included.
+void BM_update_symbol_first_occurrence(benchmark::State& state) {
+    Bytes order = random_bytes(256, 7);
+    // A fixed shuffle of 0..255, so the values do not arrive in tree order.
+    Bytes values(256);
+    for (int b = 0; b < 256; ++b) values[b] = static_cast<unsigned char>(b);
+    for (int k = 255; k > 0; --k) std::swap(values[k], values[order[k] % (k + 1)]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model_init();
+        state.ResumeTiming();
+        for (unsigned char b : values) update_symbol(b);
+    }
+    benchmark::DoNotOptimize(model.root->weight);
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.counters["per_first_occurrence"] =
+        benchmark::Counter(256, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_update_symbol_first_occurrence);
+
+// The first byte of any input: 511 increments on its leaf, 257 on the
+// lightest nodes.
+void BM_update_symbol_first_byte(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        model_init();
+        state.ResumeTiming();
+        update_symbol('e');
+    }
+    benchmark::DoNotOptimize(model.root->weight);
+}
+BENCHMARK(BM_update_symbol_first_byte);
+
+}  // namespace

@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# The benchmark in one command: builds Release, assembles the inputs, and
+# prints one table per file (sizes, bits per byte, MB/s of vorek and vorex
+# beside gzip -6 and gzip -d, medians of several runs, the ratios), the
+# callgrind instructions per byte on book1, and the peak resident size for a
+# 1 MB and a 200 MB input.  Every round trip is checked with cmp.
+#
+#   bench/run.sh           the tables
+#   bench/run.sh --micro   the tables, then the Google Benchmark micro-benchmarks
+#
+# Settings, all optional:
+#   VOREK_BENCH_BUILD_DIR  build directory (default: build-bench in the checkout)
+#   VOREK_CORPUS_DIR       the corpus (default: ../shared/corpus beside the checkout)
+#   VOREK_BENCH_RUNS       timed runs per tool and file (default 5)
+#   VOREK_BENCH_BIG_BYTES  size of the large input of the memory check (default 200000000)
+#   TMPDIR                 where the inputs and outputs are written (about 4 x the large size)
+#
+# Exit status: 0 when every tool ran and every round trip was exact, 1 when
+# not, 2 for a bad argument.  Figures over their targets do not fail the run.
+set -euo pipefail
+
+micro=0
+for arg in "$@"; do
+    case $arg in
+        --micro) micro=1 ;;
+        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "usage: $0 [--micro]" >&2; exit 2 ;;
+    esac
+done
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VOREK_BENCH_BUILD_DIR:-$repo/build-bench}
+corpus=${VOREK_CORPUS_DIR:-$repo/../shared/corpus}
+runs=${VOREK_BENCH_RUNS:-5}
+big_bytes=${VOREK_BENCH_BIG_BYTES:-200000000}
+small_bytes=1000000
+ten_mb=10000000
+random_seed=20000110
+began=$SECONDS
+
+# Text and binary files of the corpus, in the order in which they are
+# concatenated.  calgary/pic and canterbury/ptt5 are the same file, so ptt5 is
+# left out.
+texts=(calgary/bib calgary/book1 calgary/book2 calgary/news calgary/paper1 calgary/paper2
+       calgary/paper3 calgary/paper4 calgary/paper5 calgary/paper6 calgary/progc calgary/progl
+       calgary/progp calgary/trans canterbury/alice29.txt canterbury/asyoulik.txt
+       canterbury/cp.html canterbury/fields.c canterbury/grammar.lsp canterbury/lcet10.txt
+       canterbury/plrabn12.txt canterbury/xargs.1)
+binaries=(canterbury/kennedy.xls calgary/obj2 calgary/pic calgary/geo canterbury/sum calgary/obj1)
+
+for f in "${texts[@]}" "${binaries[@]}"; do
+    [[ -r $corpus/$f ]] || { echo "missing corpus file $corpus/$f (set VOREK_CORPUS_DIR)" >&2; exit 1; }
+done
+command -v gzip >/dev/null || { echo "gzip is needed" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorek-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "Release build in $build"
+if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOREK_BUILD_BENCH=ON \
+           -DVOREK_BUILD_TESTS=OFF &&
+       cmake --build "$build" -j "$(nproc)"; } >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    exit 1
+fi
+vorek=$build/vorek
+vorex=$build/vorex
+make_input=$build/bench/vorek_bench_input
+timer=$build/bench/vorek_bench_time
+
+echo "Assembling the inputs in $work"
+inputs=(book1 text_10MB binary_10MB random_10MB)
+cp "$corpus/calgary/book1" "$work/book1"
+"$make_input" repeat "$ten_mb" "$work/text_10MB" "${texts[@]/#/$corpus/}"
+"$make_input" repeat "$ten_mb" "$work/binary_10MB" "${binaries[@]/#/$corpus/}"
+"$make_input" random "$ten_mb" "$random_seed" "$work/random_10MB"
+
+failures=0
+# Shared by the functions below: the timer's last line, its median in
+# seconds and its peak in KiB.
+result_line=
+median=
+peak=
+
+# timed [--anon] RUNS STATUS STDOUT_FILE COMMAND...: sets median and peak; false when
+# a run ended with another status.
+timed() {
+    result_line=$("$timer" "$@") || return 1
+    read -r median peak _ <<<"$result_line"
+}
+
+size_of() { stat -c %s "$1"; }
+# Arithmetic on decimals goes through awk; the shell has integers only.
+calc() { awk "BEGIN { printf \"%.${1}f\", $2 }"; }
+
+round_trip() {  # ORIGINAL COPY: prints the verdict; the caller counts a failure
+    if cmp -s "$1" "$2"; then echo "exact (cmp)"; else echo "DIFFERS (cmp)"; fi
+}
+
+# Figures kept for the summary, by input name.
+declare -A t_vorek t_vorex t_gzip t_gunzip
+
+bench_file() {
+    local name=$1 in=$work/$1 bytes vk_size gz_size vk_rate vx_rate gz_rate gd_rate vk_trip gz_trip
+    bytes=$(size_of "$in")
+    cat "$in" >/dev/null  # into the page cache before the first timed run
+
+    local vk_ok=1 vx_ok=1
+    if timed "$runs" 7 /dev/null "$vorek" "$in" "$work/$name.vk"; then
+        t_vorek[$name]=$median
+        vk_size=$(size_of "$work/$name.vk")
+        vk_rate=$(calc 2 "$bytes / 1e6 / $median")
+        if timed "$runs" 7 /dev/null "$vorex" "$work/$name.vk" "$work/$name.vx"; then
+            t_vorex[$name]=$median
+            vx_rate=$(calc 2 "$bytes / 1e6 / $median")
+            vk_trip=$(round_trip "$in" "$work/$name.vx")
+            [[ $vk_trip == exact* ]] || failures=$((failures + 1))
+        else
+            vx_ok=0
+        fi
+    else
+        vk_ok=0
+    fi
+
+    timed "$runs" 0 "$work/$name.gz" gzip -6 -c "$in" || { echo "gzip -6 failed on $name" >&2; exit 1; }
+    t_gzip[$name]=$median
+    gz_size=$(size_of "$work/$name.gz")
+    gz_rate=$(calc 2 "$bytes / 1e6 / $median")
+    timed "$runs" 0 "$work/$name.gunzip" gzip -d -c "$work/$name.gz" || { echo "gzip -d failed on $name" >&2; exit 1; }
+    t_gunzip[$name]=$median
+    gd_rate=$(calc 2 "$bytes / 1e6 / $median")
+    gz_trip=$(round_trip "$in" "$work/$name.gunzip")
+    [[ $gz_trip == exact* ]] || failures=$((failures + 1))
+
+    echo
+    echo "$name: $bytes bytes"
+    printf '  %-18s %12s %10s %15s %17s   %s\n' "" "compressed" "bits/byte" "compress MB/s" "decompress MB/s" "round trip"
+    if ((vk_ok)); then
+        if ((vx_ok)); then
+            printf '  %-18s %12s %10s %15s %17s   %s\n' "vorek / vorex" "$vk_size" \
+                "$(calc 3 "8 * $vk_size / $bytes")" "$vk_rate" "$vx_rate" "$vk_trip"
+        else
+            printf '  %-18s %12s %10s %15s %17s   %s\n' "vorek / vorex" "$vk_size" \
+                "$(calc 3 "8 * $vk_size / $bytes")" "$vk_rate" "FAILED" "not checked"
+            failures=$((failures + 1))
+        fi
+    else
+        printf '  %-18s %12s\n' "vorek / vorex" "vorek FAILED (status 6 is the format's gap)"
+        failures=$((failures + 1))
+    fi
+    printf '  %-18s %12s %10s %15s %17s   %s\n' "gzip -6 / gzip -d" "$gz_size" \
+        "$(calc 3 "8 * $gz_size / $bytes")" "$gz_rate" "$gd_rate" "$gz_trip"
+    if ((vk_ok && vx_ok)); then
+        printf '  %-18s %12s %10s %15s %17s\n' "ratio vorek/gzip" "$(calc 3 "$vk_size / $gz_size")" "" \
+            "time x$(calc 2 "${t_vorek[$name]} / ${t_gzip[$name]}")" \
+            "time x$(calc 2 "${t_vorex[$name]} / ${t_gunzip[$name]}")"
+    fi
+}
+
+echo
+echo "MB/s: 10^6 uncompressed bytes per second of wall time, median of $runs runs of the"
+echo "whole process; the time ratios are vorek's over gzip -6's and vorex's over gzip -d's."
+for name in "${inputs[@]}"; do bench_file "$name"; done
+
+# Instructions of the whole process, start-up included, over the bytes of
+# book1 for all four commands (vorex and gzip -d read the compressed form).
+declare -A ir
+cg() {  # KEY STATUS STDOUT_FILE COMMAND...
+    local key=$1 status=$2 out=$3 rc=0
+    shift 3
+    valgrind --tool=callgrind -q --callgrind-out-file="$work/cg.$key" "$@" >"$out" 2>"$work/cg.$key.log" || rc=$?
+    if ((rc != status)); then
+        ir[$key]="failed (status $rc)"
+        return
+    fi
+    local total
+    total=$(awk '$1 == "summary:" { print $2 }' "$work/cg.$key")
+    ir[$key]=$(calc 1 "$total / $(size_of "$work/book1")")
+}
+echo
+if command -v valgrind >/dev/null; then
+    cg vorek 7 /dev/null "$vorek" "$work/book1" "$work/cg.vk"
+    cg vorex 7 /dev/null "$vorex" "$work/book1.vk" "$work/cg.vx"
+    cg gzip 0 "$work/cg.gz" gzip -6 -c "$work/book1"
+    cg gunzip 0 "$work/cg.gunzip" gzip -d -c "$work/book1.gz"
+    echo "callgrind instructions per byte of book1 (total Ir / $(size_of "$work/book1") bytes, whole process):"
+    printf '  %-18s %12s\n' vorek "${ir[vorek]}" vorex "${ir[vorex]}" "gzip -6" "${ir[gzip]}" "gzip -d" "${ir[gunzip]}"
+else
+    echo "callgrind instructions per byte: valgrind not found, skipped"
+fi
+
+# Peak resident size for a small and a large input of the same text, one run
+# each; the large files are removed afterwards.  The total (getrusage) is
+# mostly shared-library pages, whose count the kernel varies by a few hundred
+# KiB from run to run; the anonymous part (heap, stack, data) is what would
+# grow if a tool held more memory for a longer input.
+echo
+echo "Peak resident size in KiB, text inputs of $small_bytes and $big_bytes bytes, one run each:"
+printf '  %-16s %14s %14s %14s %14s   %s\n' "" "vorek total" "vorek anon" "vorex total" "vorex anon" "MB/s vorek / vorex, round trip"
+declare -A rss anon rate
+measure_rss() {  # TOOL SIZE IN OUT: fills rss, anon and rate, or marks FAILED
+    local key=$1_$2
+    if timed --anon 1 7 /dev/null "$build/$1" "$3" "$4"; then
+        read -r _ rss[$key] anon[$key] <<<"$result_line"
+        rate[$key]=$(calc 2 "$2 / 1e6 / $median")
+    else
+        rss[$key]=FAILED anon[$key]=FAILED rate[$key]=-
+        failures=$((failures + 1))
+        return 1
+    fi
+}
+for size in "$small_bytes" "$big_bytes"; do
+    in=$work/rss_$size
+    "$make_input" repeat "$size" "$in" "${texts[@]/#/$corpus/}"
+    trip="not checked"
+    rss[vorex_$size]=- anon[vorex_$size]=- rate[vorex_$size]=-
+    if measure_rss vorek "$size" "$in" "$in.vk" && measure_rss vorex "$size" "$in.vk" "$in.vx"; then
+        trip=$(round_trip "$in" "$in.vx")
+        [[ $trip == exact* ]] || failures=$((failures + 1))
+    fi
+    printf '  %-16s %14s %14s %14s %14s   %s / %s, %s\n' "$size bytes" \
+        "${rss[vorek_$size]}" "${anon[vorek_$size]}" "${rss[vorex_$size]}" "${anon[vorex_$size]}" \
+        "${rate[vorek_$size]}" "${rate[vorex_$size]}" "$trip"
+    rm -f "$in" "$in.vk" "$in.vx"
+done
+growth() {  # ARRAY-NAME TOOL: large minus small, or -
+    local -n table=$1
+    local a=${table[$2_$small_bytes]} b=${table[$2_$big_bytes]}
+    if [[ $a =~ ^[0-9]+$ && $b =~ ^[0-9]+$ ]]; then echo $((b - a)); else echo -; fi
+}
+printf '  %-16s %14s %14s %14s %14s\n' "growth" "$(growth rss vorek)" "$(growth anon vorek)" \
+    "$(growth rss vorex)" "$(growth anon vorex)"
+
+# The targets, read off the figures above.
+verdict() {  # VALUE LIMIT: "met" when VALUE <= LIMIT (or < with a third argument)
+    if [[ ! $1 =~ ^-?[0-9.]+$ ]]; then
+        echo "not measured"
+    elif awk "BEGIN { exit !($1 ${3:-<=} $2) }"; then
+        echo "met"
+    else
+        echo "NOT MET"
+    fi
+}
+echo
+echo "Targets on book1 and the memory check:"
+if [[ -n ${ir[vorek]:-} ]]; then
+    printf '  %-44s %10s  %s\n' "vorek instructions per byte <= 250" "${ir[vorek]}" "$(verdict "${ir[vorek]}" 250)"
+    printf '  %-44s %10s  %s\n' "vorex instructions per byte <= 250" "${ir[vorex]}" "$(verdict "${ir[vorex]}" 250)"
+fi
+if [[ -n ${t_vorek[book1]:-} && -n ${t_vorex[book1]:-} ]]; then
+    r1=$(calc 2 "${t_vorek[book1]} / ${t_gzip[book1]}")
+    r2=$(calc 2 "${t_vorex[book1]} / ${t_gunzip[book1]}")
+    printf '  %-44s %10s  %s\n' "vorek time / gzip -6 time <= 0.5" "$r1" "$(verdict "$r1" 0.5)"
+    printf '  %-44s %10s  %s\n' "vorex time / gzip -d time <= 3" "$r2" "$(verdict "$r2" 3)"
+fi
+for tool in vorek vorex; do
+    for kind in rss anon; do
+        kib=$(growth $kind $tool)
+        label="total"
+        [[ $kind == anon ]] && label="anonymous"
+        printf '  %-44s %10s  %s\n' "$tool peak growth < 256 KiB ($label)" "$kib" "$(verdict "$kib" 256 '<')"
+    done
+done
+
+if ((micro)); then
+    echo
+    if [[ -x $build/bench/vorek_micro ]]; then
+        VOREK_CORPUS_DIR=$corpus "$build/bench/vorek_micro"
+    else
+        echo "micro-benchmarks: not built (Google Benchmark not found)"
+    fi
+fi
+
+echo
+if ((failures)); then
+    echo "FAILED: $failures tool runs or round trips went wrong (see above); $((SECONDS - began)) s"
+    exit 1
+fi
+echo "All round trips exact; $((SECONDS - began)) s"
