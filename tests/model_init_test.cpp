@@ -1,1 +1,108 @@
+// The state model_init builds: the balanced tree, the weight list, its nine
+// blocks with their cells, and the head-cell free list.
 #include "test_support.h"
+
+namespace {
+
+// model_init must give the same state whether the model is fresh or worn.
+class ModelInit : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        model_init();
+        if (GetParam()) {
+            for (int c : {120, 121, 120, 0, 255, 121}) update_symbol(c);
+            model_init();
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(FreshAndWorn, ModelInit, ::testing::Bool());
+
+TEST_P(ModelInit, CodeWordOfByteIs255MinusByte) {
+    struct Case {
+        int byte;
+        const char* code;
+    };
+    for (Case c : {Case{0, "11111111"}, Case{1, "11111110"}, Case{127, "10000000"}, Case{128, "01111111"},
+                   Case{255, "00000000"}})
+        EXPECT_EQ(vt::code_word(c.byte), c.code) << "byte " << c.byte;
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(vt::code_word(b), vt::binary(255 - b, 8)) << "byte " << b;
+}
+
+TEST_P(ModelInit, TreeIsBalancedOverTheIndices) {
+    EXPECT_EQ(model.root, &model.nodes[0]);
+    EXPECT_EQ(model.root->parent, nullptr);
+    for (int p = 0; p < 255; ++p) {
+        EXPECT_EQ(model.nodes[p].left, &model.nodes[2 * p + 2]) << p;
+        EXPECT_EQ(model.nodes[p].right, &model.nodes[2 * p + 1]) << p;
+        EXPECT_EQ(model.nodes[p].symbol, 256) << p;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const Node* leaf = &model.nodes[255 + b];
+        EXPECT_EQ(model.leaf_of[b], leaf);
+        EXPECT_EQ(leaf->symbol, b);
+        EXPECT_EQ(leaf->left, nullptr);
+        EXPECT_EQ(leaf->right, nullptr);
+    }
+    EXPECT_TRUE(vt::model_is_consistent());
+}
+
+TEST_P(ModelInit, ListRunsFromByte255DownTheIndicesToTheRoot) {
+    EXPECT_EQ(model.list_start, &model.nodes[510]);
+    EXPECT_EQ(model.nodes[510].prev, nullptr);
+    int expected = 510, count = 0;
+    for (const Node* n = model.list_start; n; n = n->next, --expected, ++count) {
+        ASSERT_EQ(n, &model.nodes[expected]);
+        if (n->next) {
+            EXPECT_EQ(n->next->prev, n);
+        }
+    }
+    EXPECT_EQ(count, 511);
+    EXPECT_EQ(model.root->next, nullptr);
+}
+
+TEST_P(ModelInit, NineBlocksOneCellEach) {
+    struct Block {
+        int low, high;
+        int64_t weight;
+    };
+    const Block blocks[] = {{255, 510, 1}, {127, 254, 2}, {63, 126, 4}, {31, 62, 8},  {15, 30, 16},
+                            {7, 14, 32},   {3, 6, 64},    {1, 2, 128},  {0, 0, 256}};
+    for (int k = 0; k < 9; ++k) {
+        const Block& b = blocks[k];
+        SCOPED_TRACE(::testing::Message() << "block of weight " << b.weight);
+        // The k-th pool cell is the block's and names its lowest index.
+        EXPECT_EQ(model.cell_pool[k].node, &model.nodes[b.low]);
+        for (int i = b.low; i <= b.high; ++i) {
+            EXPECT_EQ(model.nodes[i].weight, b.weight) << i;
+            EXPECT_EQ(model.nodes[i].head, &model.cell_pool[k]) << i;
+        }
+    }
+    EXPECT_EQ(model.root->weight, 256);
+    EXPECT_EQ(model.cell_pool_pos, 9);
+    EXPECT_EQ(model.free_cells, nullptr);
+}
+
+TEST_P(ModelInit, NothingSeenYet) {
+    EXPECT_EQ(model.unseen_count, 256);
+    for (int b = 0; b < 256; ++b) EXPECT_EQ(model.seen[b], 0) << b;
+    EXPECT_EQ(path_bits, 0);
+}
+
+TEST(HeadCells, ReleasedCellsComeBackLastInFirstOut) {
+    model_init();
+    HeadCell* a = alloc_head_cell();
+    HeadCell* b = alloc_head_cell();
+    // An empty free list takes the next pool cell.
+    EXPECT_EQ(a, &model.cell_pool[9]);
+    EXPECT_EQ(b, &model.cell_pool[10]);
+    EXPECT_EQ(model.cell_pool_pos, 11);
+    release_head_cell(a);
+    release_head_cell(b);
+    EXPECT_EQ(alloc_head_cell(), b);
+    EXPECT_EQ(alloc_head_cell(), a);
+    EXPECT_EQ(model.free_cells, nullptr);
+    EXPECT_EQ(alloc_head_cell(), &model.cell_pool[11]);
+}
+
+}  // namespace
