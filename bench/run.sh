@@ -76,17 +76,16 @@ cp "$corpus/calgary/book1" "$work/book1"
 "$make_input" random "$ten_mb" "$random_seed" "$work/random_10MB"
 
 failures=0
-# Shared by the functions below: the timer's last line, its median in
-# seconds and its peak in KiB.
+# Shared by the functions below: the timer's last line and its median in
+# seconds.
 result_line=
 median=
-peak=
 
-# timed [--anon] RUNS STATUS STDOUT_FILE COMMAND...: sets median and peak; false when
-# a run ended with another status.
+# timed [--anon] RUNS STATUS STDOUT_FILE COMMAND...: sets result_line and
+# median; false when a run ended with another status.
 timed() {
     result_line=$("$timer" "$@") || return 1
-    read -r median peak _ <<<"$result_line"
+    read -r median _ <<<"$result_line"
 }
 
 size_of() { stat -c %s "$1"; }
@@ -201,7 +200,7 @@ declare -A rss anon rate
 measure_rss() {  # TOOL SIZE IN OUT: fills rss, anon and rate, or marks FAILED
     local key=$1_$2
     if timed --anon 1 7 /dev/null "$build/$1" "$3" "$4"; then
-        read -r _ rss[$key] anon[$key] <<<"$result_line"
+        read -r _ "rss[$key]" "anon[$key]" <<<"$result_line"
         rate[$key]=$(calc 2 "$2 / 1e6 / $median")
     else
         rss[$key]=FAILED anon[$key]=FAILED rate[$key]=-
