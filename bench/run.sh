@@ -144,7 +144,7 @@ bench_file() {
             failures=$((failures + 1))
         fi
     else
-        printf '  %-18s %12s\n' "vorek / vorex" "vorek FAILED (status 6 is the format's gap)"
+        printf '  %-18s %12s\n' "vorek / vorex" "vorek FAILED (its status is above; 6 is the format's gap)"
         failures=$((failures + 1))
     fi
     printf '  %-18s %12s %10s %15s %17s   %s\n' "gzip -6 / gzip -d" "$gz_size" \
@@ -272,7 +272,7 @@ fi
 
 echo
 if ((failures)); then
-    echo "FAILED: $failures tool runs or round trips went wrong (see above); $((SECONDS - began)) s"
+    echo "FAILED: $failures failed tool runs or round trips (see above); $((SECONDS - began)) s"
     exit 1
 fi
 echo "All round trips exact; $((SECONDS - began)) s"
