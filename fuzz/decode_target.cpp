@@ -1,0 +1,22 @@
+// Any bytes at all, read as a compressed stream: the reader must finish
+// without a crash, a sanitizer report or a model failure, and must not give
+// back more than the file can hold.
+#include <cstddef>
+#include <cstdint>
+
+#include "memory_streams.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Bytes out = decompress_bytes(data, size);
+
+    // Every code word starts at a bit of the file (the bits delivered past its
+    // end only finish the last one), so there is at most one byte per bit.
+    if (out.size() > 8 * size) fuzz_failure("more bytes decoded than the stream has bits");
+
+    // What the reader gives is ordinary input, and must survive a round trip
+    // unless the compressor refuses it.
+    Bytes stream;
+    if (compress_bytes(out.data(), out.size(), stream) && decompress_bytes(stream) != out)
+        fuzz_failure("decoded bytes do not survive a round trip");
+    return 0;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh SECONDS: builds every libFuzzer target in build-fuzz/ and
+# runs each for SECONDS, as many at once as there are cores.  Saved
+# regression inputs are replayed first.  Exits non-zero on any finding; the
+# input that shows it is left under build-fuzz/findings/<target>/, to be
+# copied into fuzz/regressions/<target>/ once the fault is fixed.
+set -euo pipefail
+
+seconds=${1:?usage: scripts/fuzz.sh SECONDS}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VOREK_FUZZ_BUILD_DIR:-$root/build-fuzz}
+cores=$(nproc 2>/dev/null || echo 2)
+targets=(decode round_trip model)
+
+# Coverage and both sanitizers in the libraries under test.  Comparison
+# tracing is left out: the model compares weights, not input values, and
+# tracing each comparison cost four fifths of the run time.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-coverage=trace-cmp"
+flags+=" -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+cmake --build "$build" -j "$cores" --target "${targets[@]/#/fuzz_}" >/dev/null
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+# One target: replay its regressions, then fuzz.  Writes a one-line summary
+# to build-fuzz/fuzz_<target>.result and returns non-zero on a finding.
+run_target() {
+    local t=$1
+    local exe=$build/fuzz/fuzz_$t work=$build/corpus/$t findings=$build/findings/$t
+    local log=$build/fuzz_$t.log result=$build/fuzz_$t.result
+    local seeds=$root/fuzz/seeds/$t regressions=$root/fuzz/regressions/$t
+    mkdir -p "$work" "$findings"
+    if compgen -G "$regressions/*" >/dev/null &&
+        ! "$exe" "$regressions"/* >"$build/fuzz_${t}_regressions.log" 2>&1; then
+        echo "fuzz_$t: FINDING, a saved regression input fails again ($build/fuzz_${t}_regressions.log)" >"$result"
+        return 1
+    fi
+    # New inputs go to the work corpus; the seeds in the repository are only read.
+    local dirs=("$work" "$seeds") status=0
+    [ -d "$regressions" ] && dirs+=("$regressions")
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1 || status=$?
+    local runs rate
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    {
+        if [ $status -eq 0 ]; then echo -n "fuzz_$t: ok"; else echo -n "fuzz_$t: FINDING (status $status)"; fi
+        echo ", ${runs:-?} executions in $seconds s (${rate:-?}/s), work corpus $(ls "$work" | wc -l) inputs"
+        if [ $status -ne 0 ]; then
+            grep -E 'ERROR|SUMMARY|fuzz property broken|Assertion failed|runtime error|errir|magor|fatal DV|TREE ERROR|Illegal tree' \
+                "$log" | head -n 20 || true
+            echo "input: $(ls "$findings")"
+            echo "log: $log"
+        fi
+    } >"$result"
+    return $status
+}
+
+for t in "${targets[@]}"; do
+    rm -f "$build/fuzz_$t.result"
+    # Keep no more runs going than there are cores.
+    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
+    run_target "$t" &
+done
+wait || true
+# The summaries, not the exit statuses of the jobs, decide the outcome: a
+# target whose summary is missing ended without writing one.
+status=0
+for t in "${targets[@]}"; do
+    if [ -s "$build/fuzz_$t.result" ]; then cat "$build/fuzz_$t.result"; else echo "fuzz_$t: FINDING, no summary"; fi
+    grep -q '^fuzz_[a-z_]*: ok,' "$build/fuzz_$t.result" 2>/dev/null || status=1
+done
+exit $status

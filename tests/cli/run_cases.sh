@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# run_cases.sh VOREK VOREX [RUNNER...]: runs every case under cases/ and
+# compares what the tool did with what the case expects, exactly.
+#
+# A case is a directory cases/NAME/ holding
+#   args      the tool (vorek or vorex), then its arguments, one per line
+#   before/   files laid out in an empty working directory before the run
+#             (optional; symbolic links are kept as links)
+#   stdout    the exact standard output
+#   stderr    the exact error stream
+#   status    the exit status
+#   after/    the working directory as it must be after the run (optional;
+#             absent means empty), compared byte for byte, links as links
+#
+# The tool runs in the working directory with no standard input, through
+# RUNNER when one is given (e.g. wine).  The usage line names the program as
+# entry 0 of its argument vector, which depends on how it was started, so a
+# usage line is compared with the program path cut to its base name, less
+# any .exe: "Usage: vorek inputfile outputfile".  With VOREK_CLI_CRLF=1 a
+# carriage return before a line end is dropped from both streams first, for
+# tools whose text streams end lines with CR LF.
+#
+# CLI_CASES="name ..." runs only the named cases.  Ends with one line
+# "N passed, N failed"; the status is non-zero when a case failed.
+set -uo pipefail
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 VOREK VOREX [RUNNER...]" >&2
+    exit 2
+fi
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+vorek=$(absolute "$1")
+vorex=$(absolute "$2")
+shift 2
+runner=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorek-cli.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+normalise() {
+    local file=$1
+    if [ "${VOREK_CLI_CRLF:-0}" = 1 ]; then sed -i 's/\r$//' "$file"; fi
+    sed -E -i 's#^Usage: (.*[/\\])?([^/\\]+) inputfile outputfile$#Usage: \2 inputfile outputfile#;
+               s#^Usage: (.+)\.[eE][xX][eE] inputfile outputfile$#Usage: \1 inputfile outputfile#' "$file"
+}
+
+# Prints what differs between case $1 and its run in $2; silent when none.
+compare_case() {
+    local case=$1 run=$2 expected_status actual_status
+    for stream in stdout stderr; do
+        if ! cmp -s "$case/$stream" "$run/$stream"; then
+            echo "  $stream differs (expected, then actual):"
+            od -c "$case/$stream" | sed 's/^/    /'
+            od -c "$run/$stream" | sed 's/^/    /'
+        fi
+    done
+    expected_status=$(tr -d ' \n' <"$case/status")
+    actual_status=$(cat "$run/status")
+    [ "$expected_status" = "$actual_status" ] || echo "  status: expected $expected_status, got $actual_status"
+    local after=$case/after
+    [ -d "$after" ] || after=$run/empty
+    diff -rq --no-dereference "$after" "$run/work" 2>&1 | sed "s#$after#expected#g; s#$run/work#actual#g; s/^/  files: /"
+}
+
+passed=0
+failed=0
+for case in "$here"/cases/*/; do
+    case=${case%/}
+    name=$(basename "$case")
+    if [ -n "${CLI_CASES:-}" ] && ! [[ " $CLI_CASES " == *" $name "* ]]; then continue; fi
+    run=$scratch/$name
+    mkdir -p "$run/work" "$run/empty"
+    problems=""
+    for required in args stdout stderr status; do
+        [ -f "$case/$required" ] || problems+="  case file $required is missing"$'\n'
+    done
+    if [ -z "$problems" ]; then
+        [ -d "$case/before" ] && cp -a "$case/before/." "$run/work/"
+        mapfile -t words <"$case/args"
+        case ${words[0]:-} in
+            vorek) tool=$vorek ;;
+            vorex) tool=$vorex ;;
+            *) tool="" ;;
+        esac
+        if [ -z "$tool" ]; then
+            problems="  args must begin with vorek or vorex"$'\n'
+        else
+            (cd "$run/work" && exec "${runner[@]}" "$tool" "${words[@]:1}") \
+                </dev/null >"$run/stdout" 2>"$run/stderr"
+            echo $? >"$run/status"
+            normalise "$run/stdout"
+            normalise "$run/stderr"
+            problems=$(compare_case "$case" "$run")
+        fi
+    fi
+    if [ -z "$problems" ]; then
+        echo "ok   $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        printf '%s\n' "$problems"
+        failed=$((failed + 1))
+    fi
+done
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ] && [ $passed -gt 0 ]
