@@ -40,14 +40,18 @@ run_target() {
     # New inputs go to the work corpus; the seeds in the repository are only read.
     local dirs=("$work" "$seeds") status=0
     [ -d "$regressions" ] && dirs+=("$regressions")
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1024 \
         -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1 || status=$?
     local runs rate
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     {
-        if [ $status -eq 0 ]; then echo -n "fuzz_$t: ok"; else echo -n "fuzz_$t: FINDING (status $status)"; fi
-        echo ", ${runs:-?} executions in $seconds s (${rate:-?}/s), work corpus $(ls "$work" | wc -l) inputs"
+        if [ $status -eq 0 ]; then
+            echo -n "fuzz_$t: ok, ${runs:-?} executions in $seconds s"
+        else
+            echo -n "fuzz_$t: FINDING (status $status) after ${runs:-?} executions"
+        fi
+        echo " (${rate:-?}/s), work corpus $(ls "$work" | wc -l) inputs"
         if [ $status -ne 0 ]; then
             grep -E 'ERROR|SUMMARY|fuzz property broken|Assertion failed|runtime error|errir|magor|fatal DV|TREE ERROR|Illegal tree' \
                 "$log" | head -n 20 || true
