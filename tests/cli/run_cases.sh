@@ -20,7 +20,8 @@
 # carriage return before a line end is dropped from both streams first, for
 # tools whose text streams end lines with CR LF.
 #
-# CLI_CASES="name ..." runs only the named cases.  Ends with one line
+# CLI_CASES="name ..." runs only the named cases; CLI_CASE_SECONDS bounds
+# each run (120 unless set).  Ends with one line
 # "N passed, N failed"; the status is non-zero when a case failed.
 set -uo pipefail
 
@@ -85,7 +86,8 @@ for case in "$here"/cases/*/; do
         if [ -z "$tool" ]; then
             problems="  args must begin with vorek or vorex"$'\n'
         else
-            (cd "$run/work" && exec "${runner[@]}" "$tool" "${words[@]:1}") \
+            # A run that hangs ends after CLI_CASE_SECONDS with status 124.
+            (cd "$run/work" && exec timeout "${CLI_CASE_SECONDS:-120}" "${runner[@]}" "$tool" "${words[@]:1}") \
                 </dev/null >"$run/stdout" 2>"$run/stderr"
             echo $? >"$run/status"
             normalise "$run/stdout"
