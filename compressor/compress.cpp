@@ -9,12 +9,14 @@
 
 namespace {
 
+// Deep leaves only: the earlier 64-bit words of a code word longer than 64.
+uint64_t spill[4];
+
 // The code word of a leaf, collected while climbing: bit k of `bits` is
-// the k-th bit from the end; words of 64 bits fill `spill` for deep leaves.
+// the k-th bit from the end.
 struct CodeWordBits {
     uint64_t bits = 0;
     int n = 0;
-    uint64_t spill[4];
     int spilled = 0;
 
     void add(const Node* node, const Node* parent) {
@@ -26,7 +28,7 @@ struct CodeWordBits {
         bits |= static_cast<uint64_t>(parent->right == node) << n;
         ++n;
     }
-    void put() {
+    void put() const {
         if (spilled == 0) {
             put_code_word(bits, n);
         } else {
@@ -43,35 +45,16 @@ void collect_rest(CodeWordBits& cw, Node* node) {
 // A repeated byte: `Rounds` increments of `Amount`.  One climb collects the
 // code word (from the tree before the update) and applies the fused
 // increment on the way; that changes only weights, so the bits are those of
-// the tree as it stood.  Where the fused test fails, the weights added so
-// far are taken back and the increments run one by one.
+// the tree as it stood.  Where the fused test fails, the increments run one
+// by one after the code word is complete.
 template <int64_t Amount, int Rounds>
 void encode_repeated(Node* leaf) {
-    constexpr int64_t total = Amount * Rounds;
     CodeWordBits cw;
-    Node* const root = model.root;
-    Node* node = leaf;
-    const Node* child = nullptr;  // the leaf has none: its prev may be any node
-    while (node != root) {
-        Node* p = node->parent;
-        const Node* nx = node->next;  // only the root has none
-        const Node* pv = node->prev;  // only the first node, a leaf, has none
-        int64_t w = node->weight;
-        int64_t limit = nx == p ? Amount : total;
-        if (nx->weight <= w + limit || (pv != child && pv && pv->weight == w)) {
-            collect_rest(cw, node);
-            cw.put();
-            for (Node* m = leaf; m != node; m = m->parent) m->weight -= total;
-            for (int r = 0; r < Rounds; ++r) increment_weight(leaf, static_cast<int32_t>(Amount));
-            return;
-        }
-        node->weight = w + total;
-        cw.add(node, p);
-        child = node;
-        node = p;
-    }
-    root->weight += total;  // the root is alone and last: it always passes
+    Node* stop = fused_climb<Amount, Rounds>(leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    if (stop) collect_rest(cw, stop);
     cw.put();
+    if (stop)
+        for (int r = 0; r < Rounds; ++r) increment_weight(leaf, static_cast<int32_t>(Amount));
 }
 
 void encode_first(int c) {

@@ -1,6 +1,9 @@
 #include "fused_update.h"
 
 bool try_fused_increment(Node* leaf, int32_t amount, int rounds) {
+    auto nothing = [](const Node*, const Node*) {};
+    if (amount == 512 && rounds == 2) return !fused_climb<512, 2>(leaf, nothing);
+    if (amount == 1024 && rounds == 1) return !fused_climb<1024, 1>(leaf, nothing);
     const int64_t total = static_cast<int64_t>(amount) * rounds;
     const Node* child = nullptr;
     Node* n = leaf;

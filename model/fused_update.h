@@ -37,6 +37,47 @@ inline bool fused_step_ok(const Node* n, const Node* child, int64_t amount, int6
     return !pv || pv == child || pv->weight != n->weight;
 }
 
+// The fused increment of `Rounds` x `Amount` from `leaf`, the test above
+// written for the hot path.  Only the root has no next, only the first node
+// of the list (a leaf) has no prev, and the root, alone and last, always
+// passes.  Each node's weight is raised only once its parent has passed, so
+// a prev that is the child on the path still shows its old, lighter weight
+// and needs no case of its own.  Calls visit(node, parent) for every node
+// below the root that passed.  Returns none on success; otherwise the node
+// that failed, with every weight as it was.
+template <int64_t Amount, int Rounds, typename Visit>
+inline Node* fused_climb(Node* leaf, Visit visit) {
+    constexpr int64_t total = Amount * Rounds;
+    Node* const root = model.root;
+    {
+        Node* p = leaf->parent;
+        const Node* nx = leaf->next;
+        const Node* pv = leaf->prev;
+        int64_t w = leaf->weight;
+        if (nx->weight <= w + (nx == p ? Amount : total) || (pv && pv->weight == w)) return leaf;
+        visit(leaf, p);
+    }
+    Node* below = leaf;  // passed, weight not raised yet
+    Node* node = leaf->parent;
+    while (node != root) {
+        Node* p = node->parent;
+        const Node* nx = node->next;
+        const Node* pv = node->prev;
+        int64_t w = node->weight;
+        if (nx->weight <= w + (nx == p ? Amount : total) || pv->weight == w) {
+            for (Node* m = leaf; m != below; m = m->parent) m->weight -= total;
+            return node;
+        }
+        below->weight += total;
+        visit(node, p);
+        below = node;
+        node = p;
+    }
+    below->weight += total;
+    root->weight += total;
+    return nullptr;
+}
+
 // Applies the fused increment if every node on the path passes; otherwise
 // leaves the model untouched and returns false.
 bool try_fused_increment(Node* leaf, int32_t amount, int rounds);
