@@ -61,7 +61,7 @@ void encode_first(int c) {
     CodeWordBits cw;
     collect_rest(cw, model.leaf_of[c]);
     cw.put();
-    update_symbol(c);
+    update_first_occurrence(c);
 }
 
 void encode_and_update(int c) {

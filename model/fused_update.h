@@ -45,22 +45,24 @@ inline bool fused_step_ok(const Node* n, const Node* child, int64_t amount, int6
 // and needs no case of its own.  Calls visit(node, parent) for every node
 // below the root that passed.  Returns none on success; otherwise the node
 // that failed, with every weight as it was.
-template <int64_t Amount, int Rounds, typename Visit>
-inline Node* fused_climb(Node* leaf, Visit visit) {
+//
+// `up(node)` gives node's parent: its `parent` link, or a path the caller
+// already holds, which spares the climb a chain of dependent loads.
+template <int64_t Amount, int Rounds, typename Up, typename Visit>
+inline Node* fused_climb(Node* leaf, Up up, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* const root = model.root;
+    Node* node = up(leaf);
     {
-        Node* p = leaf->parent;
         const Node* nx = leaf->next;
         const Node* pv = leaf->prev;
         int64_t w = leaf->weight;
-        if (nx->weight <= w + (nx == p ? Amount : total) || (pv && pv->weight == w)) return leaf;
-        visit(leaf, p);
+        if (nx->weight <= w + (nx == node ? Amount : total) || (pv && pv->weight == w)) return leaf;
+        visit(leaf, node);
     }
     Node* below = leaf;  // passed, weight not raised yet
-    Node* node = leaf->parent;
     while (node != root) {
-        Node* p = node->parent;
+        Node* p = up(node);
         const Node* nx = node->next;
         const Node* pv = node->prev;
         int64_t w = node->weight;
@@ -78,6 +80,11 @@ inline Node* fused_climb(Node* leaf, Visit visit) {
     return nullptr;
 }
 
+template <int64_t Amount, int Rounds, typename Visit>
+inline Node* fused_climb(Node* leaf, Visit visit) {
+    return fused_climb<Amount, Rounds>(leaf, [](const Node* n) { return n->parent; }, visit);
+}
+
 // Applies the fused increment if every node on the path passes; otherwise
 // leaves the model untouched and returns false.
 bool try_fused_increment(Node* leaf, int32_t amount, int rounds);
@@ -91,3 +98,27 @@ int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch
 
 // Adds k to the weight of n and of every ancestor.
 void add_along_path(Node* n, int64_t k);
+
+// First occurrence of b, with runs of moveless increments added at once.
+void update_first_occurrence(int32_t b);
+
+// update_symbol, for the commands' inner loops; `up` as for fused_climb.
+template <typename Up>
+inline void update_symbol_climbing(int32_t b, Up up) {
+    Node* leaf = model.leaf_of[b];
+    auto nothing = [](const Node*, const Node*) {};
+    if (model.unseen_count == 0) {
+        if (fused_climb<1024, 1>(leaf, up, nothing)) increment_weight(leaf, 1024);
+    } else if (model.seen[b]) {
+        if (fused_climb<512, 2>(leaf, up, nothing)) {
+            increment_weight(leaf, 512);
+            increment_weight(leaf, 512);
+        }
+    } else {
+        update_first_occurrence(b);
+    }
+}
+
+inline void update_symbol_inline(int32_t b) {
+    update_symbol_climbing(b, [](const Node* n) { return n->parent; });
+}

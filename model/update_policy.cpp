@@ -85,18 +85,6 @@ void update_symbol_literal(int32_t b) {
     first_occurrence(b, false);
 }
 
-void update_symbol(int32_t b) {
-    Node* leaf = model.leaf_of[b];
-    if (model.unseen_count == 0) {
-        if (!try_fused_increment(leaf, 1024, 1)) increment_weight(leaf, 1024);
-        return;
-    }
-    if (model.seen[b]) {
-        if (!try_fused_increment(leaf, 512, 2)) {
-            increment_weight(leaf, 512);
-            increment_weight(leaf, 512);
-        }
-        return;
-    }
-    first_occurrence(b, true);
-}
+void update_first_occurrence(int32_t b) { first_occurrence(b, true); }
+
+void update_symbol(int32_t b) { update_symbol_inline(b); }
