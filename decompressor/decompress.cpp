@@ -1,11 +1,174 @@
 #include "decompress.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "bit_reader.h"
 #include "decode.h"
-#include "model.h"
 #include "file_io.h"
+#include "fused_update.h"
+#include "model.h"
+
+namespace {
+
+// Room for the longest code word (255 bits) from any position, plus a
+// 64-bit load: while this much lies ahead, a code word needs no checks.
+constexpr size_t kMargin = 48;
+
+struct StreamInput {
+    FILE* in;
+    size_t len;        // bytes in buf
+    size_t bit;        // next bit, counted from buf[0]
+    uint64_t base;     // bytes of the file before buf[0]
+    bool at_eof;
+    unsigned char buf[(1 << 16) + kMargin];
+};
+
+struct StreamOutput {
+    FILE* out;
+    size_t len;
+    unsigned char buf[1 << 16];
+};
+
+StreamInput input;
+StreamOutput output;
+
+void refill() {
+    StreamInput& s = input;
+    size_t keep_from = s.bit / 8;
+    std::memmove(s.buf, s.buf + keep_from, s.len - keep_from);
+    s.len -= keep_from;
+    s.base += keep_from;
+    s.bit -= 8 * keep_from;
+    while (!s.at_eof && s.len < sizeof s.buf) {
+        size_t got = read_input(s.in, s.buf + s.len, sizeof s.buf - s.len);
+        if (got == 0) s.at_eof = true;
+        s.len += got;
+    }
+}
+
+void emit(int symbol) {
+    StreamOutput& o = output;
+    o.buf[o.len++] = static_cast<unsigned char>(symbol);
+    if (o.len == sizeof o.buf) {
+        write_output(o.out, o.buf, o.len);
+        o.len = 0;
+    }
+}
+
+inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
+
+inline uint64_t load_be64(const unsigned char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// drop_ok at the boundary after the n-bit code word that starts at `start`,
+// from the bits themselves: both ends of a code word that began in an
+// earlier byte than the boundary's are whole bits of the file.
+int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
+    size_t pos = start % 8;
+    size_t span = pos + n;
+    size_t next_pos = (start + n) % 8;
+    if (span <= 8 || next_pos == 0) return 0;
+    unsigned boundary_byte = buf[(start + n) / 8];
+    if ((boundary_byte >> (8 - next_pos)) != (1u << next_pos) - 1) return 0;
+    if (drop_ok || span > 16) return 1;
+    unsigned head = buf[start / 8] & (0xFFu >> pos);
+    return head != 0 || pos == 0;
+}
+
+// Walks the tree from the root on bits that all lie in the buffer, and
+// keeps the path: path[0] is the root, path[depth] the leaf.
+struct Walk {
+    const Node* leaf;
+    size_t depth;
+};
+
+inline Walk walk(const unsigned char* buf, size_t start, Node** path) {
+    Node* node = model.root;
+    uint64_t peek = load_be64(buf + start / 8) << (start % 8);  // 57 bits at least
+    size_t n = 0;
+    path[0] = node;
+    while (is_internal(node)) {
+        if (n == 57) {  // a deep leaf: go on bit by bit
+            while (is_internal(node)) {
+                node = bit_at(buf, start + n) ? node->right : node->left;
+                path[++n] = node;
+            }
+            break;
+        }
+        node = (peek >> 63) ? node->right : node->left;
+        peek <<= 1;
+        path[++n] = node;
+    }
+    return {node, n};
+}
+
+// The last code words, where the end of the file is near.  A code word that
+// begins in the last byte at a position other than 0, with drop_ok 0 and
+// only 0 bits from there to the end of that byte, is the end of the stream;
+// bits beyond the end of the file read as 1; and the stream ends after the
+// code word that uses the file's last bit.  Returns false at the end.
+bool decode_near_end(int* drop_ok) {
+    StreamInput& s = input;
+    const size_t total = 8 * s.len;  // bits of the file from buf[0] on
+    if (total == 0) return false;
+    size_t start = s.bit;
+    size_t pos = start % 8;
+    if (start + 7 >= total) {
+        unsigned last_byte = s.buf[start / 8];
+        if ((last_byte & (0xFFu >> pos)) == 0 && *drop_ok == 0) return false;
+    }
+    const Node* node = model.root;
+    size_t i = start;
+    while (is_internal(node)) {
+        int bit = i < total ? bit_at(s.buf, i) : 1;
+        node = bit ? node->right : node->left;
+        ++i;
+    }
+    emit(node->symbol);
+    update_symbol(node->symbol);
+    if (i >= total) return false;
+    *drop_ok = drop_ok_after_bits(s.buf, start, i - start, *drop_ok);
+    s.bit = i;
+    return true;
+}
+
+}  // namespace
 
 void decompress_stream(FILE* in, FILE* out) {
+    model_init();
+    std::memset(&input, 0, sizeof input);
+    input.in = in;
+    output.out = out;
+    output.len = 0;
+    int drop_ok = 0;
+
+    for (;;) {
+        StreamInput& s = input;
+        if (s.bit / 8 + kMargin > s.len) {
+            if (!s.at_eof) refill();
+            if (s.bit / 8 + kMargin > s.len) {
+                if (!decode_near_end(&drop_ok)) break;
+                continue;
+            }
+        }
+        Node* path[257];
+        Walk w = walk(s.buf, s.bit, path);
+        drop_ok = drop_ok_after_bits(s.buf, s.bit, w.depth, drop_ok);
+        s.bit += w.depth;
+        emit(w.leaf->symbol);
+        // The climb of the update retraces the walk.
+        Node** up = path + w.depth;
+        update_symbol_climbing(w.leaf->symbol, [&up](const Node*) { return *--up; });
+    }
+    write_output(output.out, output.buf, output.len);
+    output.len = 0;
+}
+
+void decompress_stream_literal(FILE* in, FILE* out) {
     model_init();
     bit_reader_init();
     for (;;) {
@@ -15,7 +178,7 @@ void decompress_stream(FILE* in, FILE* out) {
         if (reader.end_seen) break;  // nothing is written for this walk
         unsigned char byte = static_cast<unsigned char>(s);
         write_output(out, &byte, 1);
-        update_symbol(s);
+        update_symbol_literal(s);
         if (reader.bits_left <= 0) break;
     }
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
-// Decodes the compressed stream `in` into `out` with a fresh model and bit
-// reader, until the reader recognises the end or has delivered every bit.
+// Decodes the compressed stream `in` into `out` with a fresh model, until the
+// end of the stream is recognised or every bit of the file has been used.
 void decompress_stream(FILE* in, FILE* out);
+
+// The same, one bit at a time through get_bit: the reference form.
+void decompress_stream_literal(FILE* in, FILE* out);

@@ -4,6 +4,8 @@
 // that carries no length.
 #pragma once
 
+#include <cstdint>
+
 struct CodeWordState {
     int span;        // positions from the start of the byte where the code word began
     int head_or;     // OR of the code word's bits in that first byte
@@ -36,4 +38,21 @@ inline void track_code_bit(CodeWordState& s, int bit, int pos, bool first_bit) {
             if (bit == 0) ++s.head_zeros;
         }
     }
+}
+
+// drop_ok at the boundary right after a code word of n bits (1..64, first
+// bit most significant in `code`) whose first bit took position `pos`, with
+// `drop_ok` the value at that code word's own start.  Equal to what the
+// bit-at-a-time steps give: span = pos + n, and when the code word began in
+// an earlier byte (span > 8) the bits of the current byte before the
+// boundary all belong to it, so tail_ones == pos_next says they are all 1.
+inline int drop_ok_after(uint64_t code, int n, int pos, int drop_ok) {
+    int span = pos + n;
+    int next_pos = span % 8;
+    if (span <= 8 || next_pos == 0) return 0;
+    if ((~code & ((1u << next_pos) - 1)) != 0) return 0;
+    if (drop_ok || span > 16) return 1;
+    // head_or and head_zeros: the first 8 - pos bits lie in the first byte.
+    uint64_t head = code >> (n - (8 - pos));
+    return head != 0 || pos == 0 ? 1 : 0;
 }

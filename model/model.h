@@ -79,8 +79,10 @@ void exchange_list_positions(Node* a, Node* b);
 // Child-order pass.
 void order_children(Node* node);
 
-// Update after every coded byte.
+// Update after every coded byte.  update_symbol takes shortcuts that leave
+// the model exactly as update_symbol_literal, the step-by-step form, does.
 void update_symbol(int32_t b);
+void update_symbol_literal(int32_t b);
 void refresh_list_start();
 
 // Diagnostics: print to standard output, change nothing, end the process on

@@ -1,0 +1,124 @@
+// Fused increments: `rounds` consecutive calls increment_weight(leaf, amount)
+// collapse into one climb that adds rounds*amount to every node on the path,
+// when the climb shows that none of those calls would exchange a node, fail
+// the order check or move a node between blocks.
+//
+// Why the test below is exact.  Take node n of weight w on the path, with
+// list neighbours nx = n->next and pv = n->prev.  In round r the calls have
+// added (r-1)*amount to n and, earlier in the same round, r*amount to n's
+// child on the path.  nx is never a path node below n (those are lighter),
+// and it is on the path only as n's parent, which each round reaches after
+// n.  So in round r, with nx weighing wx + (r-1)*amount if it is the parent
+// and wx otherwise:
+//  - n is the last node of its block and no join happens iff nx's weight
+//    differs from n's before and after n's increase; the order check holds
+//    iff it is not below n's new weight.  Over all rounds that is
+//    wx > w + amount for the parent and wx > w + rounds*amount otherwise.
+//  - n is alone in its block before its increase iff pv's weight differs
+//    from n's.  pv lighter than n and off the path keeps its weight, so
+//    pv->weight != w suffices; pv as n's child has already taken its own
+//    increase and, by its own test, stays lighter than n.
+// When every node passes, each call releases each node's cell and takes it
+// straight back from the free list, so the cells, the list and the tree are
+// exactly as the calls would leave them, and only the weights change.
+#pragma once
+
+#include "model.h"
+
+// Checks node n (reached from `child`, none for the leaf) for the fused
+// increment of `rounds` x `amount`.
+inline bool fused_step_ok(const Node* n, const Node* child, int64_t amount, int64_t rounds) {
+    const Node* nx = n->next;
+    if (nx) {
+        int64_t limit = nx == n->parent ? amount : rounds * amount;
+        if (nx->weight <= n->weight + limit) return false;
+    }
+    const Node* pv = n->prev;
+    return !pv || pv == child || pv->weight != n->weight;
+}
+
+// The fused increment of `Rounds` x `Amount` from `leaf`, the test above
+// written for the hot path.  Only the root has no next, only the first node
+// of the list (a leaf) has no prev, and the root, alone and last, always
+// passes.  Each node's weight is raised only once its parent has passed, so
+// a prev that is the child on the path still shows its old, lighter weight
+// and needs no case of its own.  Calls visit(node, parent) for every node
+// below the root that passed.  Returns none on success; otherwise the node
+// that failed, with every weight as it was.
+//
+// `up(node)` gives node's parent: its `parent` link, or a path the caller
+// already holds, which spares the climb a chain of dependent loads.
+template <int64_t Amount, int Rounds, typename Up, typename Visit>
+inline Node* fused_climb(Node* leaf, Up up, Visit visit) {
+    constexpr int64_t total = Amount * Rounds;
+    Node* const root = model.root;
+    Node* node = up(leaf);
+    {
+        const Node* nx = leaf->next;
+        const Node* pv = leaf->prev;
+        int64_t w = leaf->weight;
+        if (nx->weight <= w + (nx == node ? Amount : total) || (pv && pv->weight == w)) return leaf;
+        visit(leaf, node);
+    }
+    Node* below = leaf;  // passed, weight not raised yet
+    while (node != root) {
+        Node* p = up(node);
+        const Node* nx = node->next;
+        const Node* pv = node->prev;
+        int64_t w = node->weight;
+        if (nx->weight <= w + (nx == p ? Amount : total) || pv->weight == w) {
+            for (Node* m = leaf; m != below; m = m->parent) m->weight -= total;
+            return node;
+        }
+        below->weight += total;
+        visit(node, p);
+        below = node;
+        node = p;
+    }
+    below->weight += total;
+    root->weight += total;
+    return nullptr;
+}
+
+template <int64_t Amount, int Rounds, typename Visit>
+inline Node* fused_climb(Node* leaf, Visit visit) {
+    return fused_climb<Amount, Rounds>(leaf, [](const Node* n) { return n->parent; }, visit);
+}
+
+// Applies the fused increment if every node on the path passes; otherwise
+// leaves the model untouched and returns false.
+bool try_fused_increment(Node* leaf, int32_t amount, int rounds);
+
+// The largest k <= max_k for which k calls increment_weight(n, 1) pass the
+// test above (0 when even one would not).  With amount 1 the limit of a
+// node whose next is off the path is k itself, which gives the room
+// next->weight - weight - 1.  When the climb meets `watch`, k is also kept
+// to at most watch_room.
+int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch, int64_t watch_room);
+
+// Adds k to the weight of n and of every ancestor.
+void add_along_path(Node* n, int64_t k);
+
+// First occurrence of b, with runs of moveless increments added at once.
+void update_first_occurrence(int32_t b);
+
+// update_symbol, for the commands' inner loops; `up` as for fused_climb.
+template <typename Up>
+inline void update_symbol_climbing(int32_t b, Up up) {
+    Node* leaf = model.leaf_of[b];
+    auto nothing = [](const Node*, const Node*) {};
+    if (model.unseen_count == 0) {
+        if (fused_climb<1024, 1>(leaf, up, nothing)) increment_weight(leaf, 1024);
+    } else if (model.seen[b]) {
+        if (fused_climb<512, 2>(leaf, up, nothing)) {
+            increment_weight(leaf, 512);
+            increment_weight(leaf, 512);
+        }
+    } else {
+        update_first_occurrence(b);
+    }
+}
+
+inline void update_symbol_inline(int32_t b) {
+    update_symbol_climbing(b, [](const Node* n) { return n->parent; });
+}
