@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and makes both packages, then
 # checks that each holds the tools and readable manual pages.
-#   cmake -DBUILD=build-dir -DCONFIG=config -DSCRATCH=dir -P check_install.cmake
+#   cmake -DBUILD=build-dir -DCONFIG=config -DSCRATCH=dir -DCPACK=cpack -P check_install.cmake
 cmake_minimum_required(VERSION 3.16)
 
 set(expected bin/vorek bin/vorex share/man/man1/vorek.1 share/man/man1/vorex.1
@@ -53,7 +53,7 @@ endif()
 
 # 3. CPack: the .tar.gz and the .deb hold the same files.
 set(packages "${SCRATCH}/packages")
-must_run(cpack --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${packages}")
+must_run(${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${packages}")
 file(GLOB tgz "${packages}/*.tar.gz")
 file(GLOB deb "${packages}/*.deb")
 if(NOT tgz OR NOT deb)

@@ -41,6 +41,6 @@ include(CPack)
 if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install.layout
            COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
-                   -DSCRATCH=${PROJECT_BINARY_DIR}/install-check
+                   -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()
