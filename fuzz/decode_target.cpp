@@ -1,6 +1,6 @@
 // Any bytes at all, read as a compressed stream: the reader must finish
-// without a crash, a sanitizer report or a model failure, and must not give
-// back more than the file can hold.
+// without a crash, a sanitizer report or a model failure, must not give back
+// more than the file can hold, and must agree with its bit-at-a-time form.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every code word starts at a bit of the file (the bits delivered past its
     // end only finish the last one), so there is at most one byte per bit.
     if (out.size() > 8 * size) fuzz_failure("more bytes decoded than the stream has bits");
+
+    if (decompress_bytes(data, size, decompress_stream_literal) != out)
+        fuzz_failure("decompress_stream and decompress_stream_literal disagree");
 
     // What the reader gives is ordinary input, and must survive a round trip
     // unless the compressor refuses it.

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compress.h"
-#include "decompress.h"
-
 namespace {
 
 // A private copy of the input: fmemopen wants a writable buffer, and an
@@ -39,18 +36,18 @@ struct OutputFile {
 
 }  // namespace
 
-bool compress_bytes(const uint8_t* data, size_t size, Bytes& stream) {
+bool compress_bytes(const uint8_t* data, size_t size, Bytes& stream, CompressFn compress) {
     InputFile in(data, size);
     OutputFile out;
-    bool accepted = compress_stream(in.file, out.file);
+    bool accepted = compress(in.file, out.file);
     stream = out.close();
     return accepted;
 }
 
-Bytes decompress_bytes(const uint8_t* data, size_t size) {
+Bytes decompress_bytes(const uint8_t* data, size_t size, DecompressFn decompress) {
     InputFile in(data, size);
     OutputFile out;
-    decompress_stream(in.file, out.file);
+    decompress(in.file, out.file);
     return out.close();
 }
 

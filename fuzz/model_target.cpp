@@ -1,8 +1,11 @@
 // Any sequence of bytes fed to update_symbol: after every update the model
 // must keep its list and tree invariants and the weights the update policy
-// implies, checked here from the links themselves rather than trusted.
+// implies, checked here from the links themselves rather than trusted.  The
+// same bytes fed to update_symbol_literal must give the same model after
+// every update.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "memory_streams.h"
 #include "model.h"
@@ -125,9 +128,40 @@ void check_policy(const int64_t* occurrences, int64_t coded) {
             require(n.weight % 1024 == 0, "a weight is not a multiple of 1024 once every value is seen");
 }
 
+// A digest of everything about the model that code words depend on: every
+// node's weight and links, each block's last node, list_start and the seen
+// values.  Links are taken as node indices, so the digest does not depend on
+// which cell records a block happens to use.
+uint64_t model_digest() {
+    uint64_t h = 1469598103934665603u;
+    auto mix = [&h](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= static_cast<uint8_t>(v >> (8 * i));
+            h *= 1099511628211u;
+        }
+    };
+    auto index = [](const Node* n) -> int64_t { return n ? node_index(n) : -1; };
+    for (const Node& n : model.nodes) {
+        mix(n.weight);
+        mix(n.symbol);
+        mix(index(n.left));
+        mix(index(n.right));
+        mix(index(n.parent));
+        mix(index(n.next));
+        mix(index(n.prev));
+        mix(index(n.head->node));
+    }
+    mix(index(model.list_start));
+    mix(model.unseen_count);
+    for (unsigned char f : model.seen) mix(f);
+    return h;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint64_t> digests;
+    digests.reserve(size);
     model_init();
     int64_t occurrences[256] = {};
     check_weight_list();
@@ -139,6 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_weight_list();
         check_tree();
         check_policy(occurrences, static_cast<int64_t>(i) + 1);
+        digests.push_back(model_digest());
+    }
+
+    model_init();
+    for (size_t i = 0; i < size; ++i) {
+        update_symbol_literal(data[i]);
+        if (model_digest() != digests[i]) fuzz_failure("update_symbol and update_symbol_literal leave different models");
     }
     return 0;
 }
