@@ -16,6 +16,10 @@ struct ReaderCase {
     int bits_left;
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << vt::hex(c.file) << " -> " << ::testing::PrintToString(c.words);
+}
+
 class BitReaderCases : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(BitReaderCases, WordsReadAndWhereItStops) {

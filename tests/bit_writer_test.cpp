@@ -20,6 +20,10 @@ struct WriterCase {
     bool ok;
 };
 
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.words) << " -> " << vt::hex(c.bytes);
+}
+
 class BitWriterCases : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(BitWriterCases, FinishedFile) {

@@ -60,6 +60,10 @@ struct Shape {
     bool exchanged;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << "L " << s.l_index << " ls " << s.ls << ", R " << s.r_index << " rs " << s.rs;
+}
+
 class ChildComparison : public ::testing::TestWithParam<Shape> {
 protected:
     int spare_ = 150;  // indices for chain nodes, clear of those in the table

@@ -121,6 +121,8 @@ void different_weights_one_cell() { model.nodes[254].head = model.nodes[255].hea
 void wrong_left_parent() { model.nodes[256].parent = &model.nodes[1]; }
 void wrong_right_parent() { model.nodes[255].parent = &model.nodes[1]; }
 
+void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
+
 class DiagnosticsDeathTest : public ::testing::TestWithParam<Breakage> {};
 
 TEST_P(DiagnosticsDeathTest, FailedCheckEndsTheProcess) {

@@ -53,6 +53,8 @@ struct MoveCase {
     std::map<int, std::string> codes;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << "byte " << c.byte; }
+
 class IncrementMoves : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(IncrementMoves, CodeWordsAfterwards) {

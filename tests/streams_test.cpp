@@ -11,6 +11,8 @@ struct StreamCase {
     vt::Bytes stream;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << '"' << c.input << "\" -> " << vt::hex(c.stream); }
+
 class Streams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(Streams, ExactBytesBothWays) {
