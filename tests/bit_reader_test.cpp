@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderCase{{0xFF, 0xC0}, {10, 2, 1}, {"1111111111", "00"}, true, 0},
                       // A word from position 0 is read; three 1 bits beyond the end.
                       ReaderCase{{0x00}, {11}, {"00000000111"}, false, -3},
-                      ReaderCase{{0x80, 0x00}, {7, 12}, {"1000000", "000000000111"}, false, -3}));
+                      ReaderCase{{0x80, 0x00}, {7, 12}, {"1000000", "000000000111"}, false, -3},
+                      // The streams of ab and ac, read with the code words of a, b and c: ab ends at
+                      // position 1 of the third byte, ac has the last bit of c from beyond the end.
+                      ReaderCase{{0x9e, 0x2f, 0x00}, {8, 9, 1}, {"10011110", "001011110"}, true, 0},
+                      ReaderCase{{0x9e, 0x2e}, {8, 9, 1}, {"10011110", "001011101"}, false, -1}));
 
 TEST(BitReader, EmptyFileEndsAtTheFirstBit) {
     vt::Bytes empty;

@@ -28,17 +28,6 @@ INSTANTIATE_TEST_SUITE_P(Examples, Streams,
                                            StreamCase{"abracadabra", {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50}},
                                            StreamCase{"ab", {0x9e, 0x2f, 0x00}}, StreamCase{"ac", {0x9e, 0x2e}}));
 
-// ab ends where the reader recognises the end; ac when its data is used up,
-// the last bit of c delivered from beyond the end.
-TEST(Streams, HowTheReaderStops) {
-    vt::decompress_bytes({0x9e, 0x2f, 0x00});
-    EXPECT_EQ(reader.end_seen, 1);
-    EXPECT_EQ(reader.bits_left, 0);
-    vt::decompress_bytes({0x9e, 0x2e});
-    EXPECT_EQ(reader.end_seen, 0);
-    EXPECT_EQ(reader.bits_left, -1);
-}
-
 TEST(Streams, OneByteInputGives255MinusByte) {
     for (int b = 0; b < 256; ++b) {
         vt::Bytes input{static_cast<unsigned char>(b)};

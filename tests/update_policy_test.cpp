@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -30,7 +31,15 @@ TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FirstByte, ::testing::Values(0, 1, 0x61, 127, 128, 255));
 
-TEST(UpdatePolicy, Abracadabra) {
+// update_symbol and its step-by-step form must both give the examples.
+using Update = void (*)(int32_t);
+
+class BothForms : public ::testing::TestWithParam<Update> {};
+
+INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symbol, &update_symbol_literal));
+
+TEST_P(BothForms, Abracadabra) {
+    Update update = GetParam();
     model_init();
     const std::string text = "abracadabra";
     const std::vector<std::string> expected = {"10011110", "001011110", "0001101110", "10",  "00011011101", "1",
@@ -38,7 +47,7 @@ TEST(UpdatePolicy, Abracadabra) {
     std::vector<std::string> written;
     for (char c : text) {
         written.push_back(vt::code_word(c));
-        update_symbol(c);
+        update(c);
     }
     EXPECT_EQ(written, expected);
     struct Leaf {
@@ -74,21 +83,22 @@ std::set<int> leaves_below(const Node* n) {
     return a;
 }
 
-class AllValuesOnce : public ::testing::TestWithParam<int> {};
+class AllValuesOnce : public ::testing::TestWithParam<std::tuple<Update, int>> {};
 
 // Every first occurrence but the last leaves the leaf at 1024 beside a
 // subtree of 512 holding exactly the values not seen yet.
 TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
     std::vector<int> order(256);
     for (int i = 0; i < 256; ++i) order[i] = i;
-    if (GetParam() == 1) std::reverse(order.begin(), order.end());
-    if (GetParam() == 2) std::shuffle(order.begin(), order.end(), std::mt19937(99));
+    const auto [update, kind] = GetParam();
+    if (kind == 1) std::reverse(order.begin(), order.end());
+    if (kind == 2) std::shuffle(order.begin(), order.end(), std::mt19937(99));
     model_init();
     std::set<int> unseen(order.begin(), order.end());
     for (int k = 0; k < 256; ++k) {
         const int b = order[k];
         SCOPED_TRACE(::testing::Message() << "byte " << b << ", occurrence " << k);
-        update_symbol(b);
+        update(b);
         unseen.erase(b);
         EXPECT_EQ(model.unseen_count, 255 - k);
         EXPECT_EQ(model.seen[b], 1);
@@ -108,7 +118,9 @@ TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
     for (int b = 0; b < 256; ++b) EXPECT_EQ(model.leaf_of[b]->weight, 1024) << b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, AllValuesOnce, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Orders, AllValuesOnce,
+                         ::testing::Combine(::testing::Values(&update_symbol, &update_symbol_literal),
+                                            ::testing::Values(0, 1, 2)));
 
 TEST(UpdatePolicy, AfterAllValuesEachByteIsOneStepOf1024) {
     model_init();
