@@ -1,0 +1,170 @@
+// The fast forms against the step-by-step ones: the fused update leaves the
+// model byte for byte as update_symbol_literal does, the word-at-a-time
+// writer writes what put_bit writes, and the buffered decoder reads what
+// get_bit reads, on any bytes.
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "bit_drivers.h"
+#include "code_writer.h"
+#include "test_support.h"
+
+namespace {
+
+using vt::Bytes;
+
+vt::Compressed compress_literal(const Bytes& input) {
+    FILE* in = vt::memory_input(input);
+    vt::MemoryOutput out;
+    bool ok = compress_stream_literal(in, out.file);
+    std::fclose(in);
+    return {out.take(), ok};
+}
+
+Bytes decompress_literal(const Bytes& stream) {
+    FILE* in = vt::memory_input(stream);
+    vt::MemoryOutput out;
+    decompress_stream_literal(in, out.file);
+    std::fclose(in);
+    return out.take();
+}
+
+// Inputs that reach every regime: few values, runs, all 256 values.
+Bytes generated(std::mt19937& rng, int alphabet, size_t length, bool runs) {
+    Bytes data;
+    while (data.size() < length) {
+        unsigned char c = static_cast<unsigned char>(rng() % alphabet);
+        size_t repeat = runs && rng() % 8 == 0 ? rng() % 300 : 1;
+        data.insert(data.end(), repeat, c);
+    }
+    data.resize(length);
+    return data;
+}
+
+std::vector<Bytes> sample_inputs() {
+    std::vector<Bytes> inputs;
+    std::mt19937 rng(20000110);
+    for (int alphabet : {2, 3, 4, 16, 256})
+        for (int i = 0; i < 60; ++i)
+            inputs.push_back(generated(rng, alphabet, rng() % 4000, i % 2 == 1));
+    for (const char* name : {"calgary/paper1", "calgary/obj1", "canterbury/grammar.lsp"}) {
+        Bytes file = vt::read_file(std::string(VOREK_SHARED_DIR) + "/corpus/" + name);
+        if (!file.empty()) inputs.push_back(file);
+    }
+    return inputs;
+}
+
+TEST(FastPaths, UpdateLeavesTheSameModel) {
+    auto literal = std::make_unique<CodeModel>();
+    std::mt19937 rng(7);
+    std::vector<Bytes> inputs = sample_inputs();
+    inputs.push_back(generated(rng, 256, 300000, true));  // long past the last first occurrence
+    for (const Bytes& input : inputs) {
+        // The literal model is rebuilt up to each checkpoint; checkpoints
+        // are dense at the start, where first occurrences cluster.
+        model_init();
+        std::vector<size_t> checkpoints;
+        for (size_t i = 0; i < input.size(); i += i < 2048 ? 61 : 997) checkpoints.push_back(i);
+        if (!input.empty()) checkpoints.push_back(input.size() - 1);
+        std::vector<std::unique_ptr<CodeModel>> snapshots;
+        size_t next = 0;
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol_literal(input[i]);
+            if (next < checkpoints.size() && checkpoints[next] == i) {
+                snapshots.push_back(std::make_unique<CodeModel>(model));
+                while (next < checkpoints.size() && checkpoints[next] == i) ++next;
+            }
+        }
+        model_init();
+        next = 0;
+        size_t snap = 0;
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(input[i]);
+            if (next < checkpoints.size() && checkpoints[next] == i) {
+                ASSERT_EQ(std::memcmp(snapshots[snap].get(), &model, sizeof model), 0)
+                    << "models differ after byte " << i << " of an input of " << input.size();
+                ++snap;
+                while (next < checkpoints.size() && checkpoints[next] == i) ++next;
+            }
+        }
+    }
+}
+
+TEST(FastPaths, CompressorWritesTheSameStreams) {
+    for (const Bytes& input : sample_inputs()) {
+        vt::Compressed fast = vt::compress_bytes(input);
+        vt::Compressed literal = compress_literal(input);
+        ASSERT_EQ(fast.ok, literal.ok) << "input of " << input.size();
+        ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
+    }
+}
+
+// Code words of every length, long ones included, through both writers.
+TEST(FastPaths, CodeWriterMatchesBitWriter) {
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 3000; ++trial) {
+        vt::Words words;
+        int count = static_cast<int>(rng() % 40);
+        for (int k = 0; k < count; ++k) {
+            int length = rng() % 10 == 0 ? 1 + static_cast<int>(rng() % 200) : 1 + static_cast<int>(rng() % 12);
+            int ones = static_cast<int>(rng() % 4);  // from mostly 0 bits to mostly 1 bits
+            std::string w;
+            for (int i = 0; i < length; ++i) w += rng() % 4 < static_cast<unsigned>(ones) ? '1' : '0';
+            words.push_back(w);
+        }
+        vt::Compressed literal = vt::write_words(words);
+
+        vt::MemoryOutput out;
+        code_writer_init(out.file);
+        for (const std::string& w : words) {
+            std::vector<uint64_t> chunks;  // 64-bit words from the end of the code word
+            for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
+                size_t begin = end > 64 ? end - 64 : 0;
+                uint64_t v = 0;
+                for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
+                chunks.push_back(v);
+            }
+            if (w.size() <= 64)
+                put_code_word(chunks[0], static_cast<int>(w.size()));
+            else
+                put_long_code_word(chunks.data(), static_cast<int>(chunks.size()),
+                                   static_cast<int>((w.size() - 1) % 64 + 1));
+        }
+        bool ok = finish_code_stream();
+        Bytes fast = out.take();
+        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+    }
+}
+
+TEST(FastPaths, DecoderReadsAnyBytesAlike) {
+    std::mt19937 rng(11);
+    std::vector<Bytes> streams;
+    for (int t = 0; t < 1300; ++t) {
+        Bytes s(t < 1000 ? rng() % 40 : rng() % 1500);
+        int mode = t % 4;
+        for (auto& b : s)
+            b = static_cast<unsigned char>(mode == 0 ? rng() : mode == 1 ? (rng() % 2 ? 0 : 0xFF)
+                                                   : mode == 2          ? rng() % 4
+                                                                        : (rng() % 16 ? 0 : rng()));
+        streams.push_back(s);
+    }
+    for (const Bytes& input : sample_inputs()) {
+        Bytes c = vt::compress_bytes(input).stream;
+        streams.push_back(c);
+        if (c.empty()) continue;
+        Bytes cut(c.begin(), c.begin() + static_cast<long>(rng() % c.size()));
+        streams.push_back(cut);
+        Bytes flipped = c;
+        flipped[rng() % c.size()] ^= static_cast<unsigned char>(1u << (rng() % 8));
+        streams.push_back(flipped);
+        Bytes zero_last = c;
+        zero_last.back() = 0;
+        streams.push_back(zero_last);
+    }
+    for (const Bytes& s : streams)
+        ASSERT_TRUE(vt::decompress_bytes(s) == decompress_literal(s)) << "stream of " << s.size() << " bytes";
+}
+
+}  // namespace
