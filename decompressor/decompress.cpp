@@ -79,29 +79,57 @@ int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int dro
     return head != 0 || pos == 0;
 }
 
-// Walks the tree from the root on bits that all lie in the buffer, and
-// keeps the path: path[0] is the root, path[depth] the leaf.
+// Where the first 8 bits of a code word lead from the root: the leaf, when
+// its code word has at most 8 bits, else the node at depth 8.  Rebuilt
+// whenever the tree has changed since.
+struct FirstByteTable {
+    const Node* node[256];
+    unsigned char depth[256];
+    uint32_t tree_changes;
+};
+
+FirstByteTable first_byte;
+
+void fill_first_byte(const Node* node, unsigned prefix, int depth) {
+    if (depth == 8 || !is_internal(node)) {
+        unsigned count = 1u << (8 - depth);
+        for (unsigned i = 0; i < count; ++i) {
+            first_byte.node[(prefix << (8 - depth)) + i] = node;
+            first_byte.depth[(prefix << (8 - depth)) + i] = static_cast<unsigned char>(depth);
+        }
+        return;
+    }
+    fill_first_byte(node->left, prefix << 1, depth + 1);
+    fill_first_byte(node->right, prefix << 1 | 1, depth + 1);
+}
+
+inline void refresh_first_byte() {
+    if (first_byte.tree_changes == model.tree_changes) return;
+    fill_first_byte(model.root, 0, 0);
+    first_byte.tree_changes = model.tree_changes;
+}
+
+// Walks the tree from the root on bits that all lie in the buffer.
 struct Walk {
     const Node* leaf;
     size_t depth;
 };
 
-inline Walk walk(const unsigned char* buf, size_t start, Node** path) {
-    Node* node = model.root;
+inline Walk walk(const unsigned char* buf, size_t start) {
     uint64_t peek = load_be64(buf + start / 8) << (start % 8);  // 57 bits at least
-    size_t n = 0;
-    path[0] = node;
+    unsigned first = static_cast<unsigned>(peek >> 56);
+    const Node* node = first_byte.node[first];
+    size_t n = first_byte.depth[first];
+    if (!is_internal(node)) return {node, n};
+    peek <<= 8;
     while (is_internal(node)) {
         if (n == 57) {  // a deep leaf: go on bit by bit
-            while (is_internal(node)) {
-                node = bit_at(buf, start + n) ? node->right : node->left;
-                path[++n] = node;
-            }
+            while (is_internal(node)) node = bit_at(buf, start + n++) ? node->right : node->left;
             break;
         }
         node = (peek >> 63) ? node->right : node->left;
         peek <<= 1;
-        path[++n] = node;
+        ++n;
     }
     return {node, n};
 }
@@ -144,6 +172,7 @@ void decompress_stream(FILE* in, FILE* out) {
     input.in = in;
     output.out = out;
     output.len = 0;
+    first_byte.tree_changes = model.tree_changes - 1;
     int drop_ok = 0;
 
     for (;;) {
@@ -155,14 +184,12 @@ void decompress_stream(FILE* in, FILE* out) {
                 continue;
             }
         }
-        Node* path[257];
-        Walk w = walk(s.buf, s.bit, path);
+        refresh_first_byte();
+        Walk w = walk(s.buf, s.bit);
         drop_ok = drop_ok_after_bits(s.buf, s.bit, w.depth, drop_ok);
         s.bit += w.depth;
         emit(w.leaf->symbol);
-        // The climb of the update retraces the walk.
-        Node** up = path + w.depth;
-        update_symbol_climbing(w.leaf->symbol, [&up](const Node*) { return *--up; });
+        update_symbol_inline(w.leaf->symbol);
     }
     write_output(output.out, output.buf, output.len);
     output.len = 0;
