@@ -68,15 +68,16 @@ inline uint64_t load_be64(const unsigned char* p) {
 // from the bits themselves: both ends of a code word that began in an
 // earlier byte than the boundary's are whole bits of the file.
 int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
-    size_t pos = start % 8;
+    // Branch-free: which way each test goes depends on the data alone.
+    unsigned pos = static_cast<unsigned>(start % 8);
     size_t span = pos + n;
-    size_t next_pos = (start + n) % 8;
-    if (span <= 8 || next_pos == 0) return 0;
-    unsigned boundary_byte = buf[(start + n) / 8];
-    if ((boundary_byte >> (8 - next_pos)) != (1u << next_pos) - 1) return 0;
-    if (drop_ok || span > 16) return 1;
-    unsigned head = buf[start / 8] & (0xFFu >> pos);
-    return head != 0 || pos == 0;
+    unsigned next_pos = static_cast<unsigned>((start + n) % 8);
+    unsigned before_boundary = (0xFF00u >> next_pos) & 0xFFu;  // the bits before it in its byte
+    int all_ones = (buf[(start + n) / 8] & before_boundary) == before_boundary;
+    int head_or = (buf[start / 8] & (0xFFu >> pos)) != 0;
+    int began_earlier = span > 8;
+    int more = drop_ok | (span > 16) | head_or | (pos == 0);
+    return began_earlier & (next_pos != 0) & all_ones & more;
 }
 
 // Where the first 8 bits of a code word lead from the root: the leaf, when
