@@ -176,20 +176,35 @@ void decompress_stream(FILE* in, FILE* out) {
     first_byte.tree_changes = model.tree_changes - 1;
     int drop_ok = 0;
 
+    // The walk for the next code word runs before the update of the current
+    // one, so the two overlap: a fused update changes only weights and
+    // leaves the walk valid; any other update counts in tree_changes.
+    Walk next{nullptr, 0};
+    uint32_t next_tree = 0;
     for (;;) {
         StreamInput& s = input;
         if (s.bit / 8 + kMargin > s.len) {
+            next.leaf = nullptr;
             if (!s.at_eof) refill();
             if (s.bit / 8 + kMargin > s.len) {
                 if (!decode_near_end(&drop_ok)) break;
                 continue;
             }
         }
-        refresh_first_byte();
-        Walk w = walk(s.buf, s.bit);
+        Walk w = next;
+        if (!w.leaf || next_tree != model.tree_changes) {
+            refresh_first_byte();
+            w = walk(s.buf, s.bit);
+        }
         drop_ok = drop_ok_after_bits(s.buf, s.bit, w.depth, drop_ok);
         s.bit += w.depth;
         emit(w.leaf->symbol);
+        if (s.bit / 8 + kMargin <= s.len) {
+            next = walk(s.buf, s.bit);
+            next_tree = model.tree_changes;
+        } else {
+            next.leaf = nullptr;
+        }
         update_symbol_inline(w.leaf->symbol);
     }
     write_output(output.out, output.buf, output.len);
