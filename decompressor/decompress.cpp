@@ -68,40 +68,69 @@ inline uint64_t load_be64(const unsigned char* p) {
 // from the bits themselves: both ends of a code word that began in an
 // earlier byte than the boundary's are whole bits of the file.
 int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
-    size_t pos = start % 8;
+    // Branch-free: which way each test goes depends on the data alone.
+    unsigned pos = static_cast<unsigned>(start % 8);
     size_t span = pos + n;
-    size_t next_pos = (start + n) % 8;
-    if (span <= 8 || next_pos == 0) return 0;
-    unsigned boundary_byte = buf[(start + n) / 8];
-    if ((boundary_byte >> (8 - next_pos)) != (1u << next_pos) - 1) return 0;
-    if (drop_ok || span > 16) return 1;
-    unsigned head = buf[start / 8] & (0xFFu >> pos);
-    return head != 0 || pos == 0;
+    unsigned next_pos = static_cast<unsigned>((start + n) % 8);
+    unsigned before_boundary = (0xFF00u >> next_pos) & 0xFFu;  // the bits before it in its byte
+    int all_ones = (buf[(start + n) / 8] & before_boundary) == before_boundary;
+    int head_or = (buf[start / 8] & (0xFFu >> pos)) != 0;
+    int began_earlier = span > 8;
+    int more = drop_ok | (span > 16) | head_or | (pos == 0);
+    return began_earlier & (next_pos != 0) & all_ones & more;
 }
 
-// Walks the tree from the root on bits that all lie in the buffer, and
-// keeps the path: path[0] is the root, path[depth] the leaf.
+// Where the first 8 bits of a code word lead from the root: the leaf, when
+// its code word has at most 8 bits, else the node at depth 8.  Rebuilt
+// whenever the tree has changed since.
+struct FirstByteTable {
+    const Node* node[256];
+    unsigned char depth[256];
+    uint32_t tree_changes;
+};
+
+FirstByteTable first_byte;
+
+void fill_first_byte(const Node* node, unsigned prefix, int depth) {
+    if (depth == 8 || !is_internal(node)) {
+        unsigned count = 1u << (8 - depth);
+        for (unsigned i = 0; i < count; ++i) {
+            first_byte.node[(prefix << (8 - depth)) + i] = node;
+            first_byte.depth[(prefix << (8 - depth)) + i] = static_cast<unsigned char>(depth);
+        }
+        return;
+    }
+    fill_first_byte(node->left, prefix << 1, depth + 1);
+    fill_first_byte(node->right, prefix << 1 | 1, depth + 1);
+}
+
+inline void refresh_first_byte() {
+    if (first_byte.tree_changes == model.tree_changes) return;
+    fill_first_byte(model.root, 0, 0);
+    first_byte.tree_changes = model.tree_changes;
+}
+
+// Walks the tree from the root on bits that all lie in the buffer.
 struct Walk {
     const Node* leaf;
     size_t depth;
 };
 
-inline Walk walk(const unsigned char* buf, size_t start, Node** path) {
-    Node* node = model.root;
+inline Walk walk(const unsigned char* buf, size_t start) {
     uint64_t peek = load_be64(buf + start / 8) << (start % 8);  // 57 bits at least
-    size_t n = 0;
-    path[0] = node;
+    unsigned first = static_cast<unsigned>(peek >> 56);
+    const Node* node = first_byte.node[first];
+    size_t n = first_byte.depth[first];
+    if (!is_internal(node)) return {node, n};
+    peek <<= 8;
     while (is_internal(node)) {
         if (n == 57) {  // a deep leaf: go on bit by bit
-            while (is_internal(node)) {
-                node = bit_at(buf, start + n) ? node->right : node->left;
-                path[++n] = node;
-            }
+            while (is_internal(node)) node = bit_at(buf, start + n++) ? node->right : node->left;
             break;
         }
         node = (peek >> 63) ? node->right : node->left;
         peek <<= 1;
-        path[++n] = node;
+        ++n;
     }
     return {node, n};
 }
@@ -144,25 +173,39 @@ void decompress_stream(FILE* in, FILE* out) {
     input.in = in;
     output.out = out;
     output.len = 0;
+    first_byte.tree_changes = model.tree_changes - 1;
     int drop_ok = 0;
 
+    // The walk for the next code word runs before the update of the current
+    // one, so the two overlap: a fused update changes only weights and
+    // leaves the walk valid; any other update counts in tree_changes.
+    Walk next{nullptr, 0};
+    uint32_t next_tree = 0;
     for (;;) {
         StreamInput& s = input;
         if (s.bit / 8 + kMargin > s.len) {
+            next.leaf = nullptr;
             if (!s.at_eof) refill();
             if (s.bit / 8 + kMargin > s.len) {
                 if (!decode_near_end(&drop_ok)) break;
                 continue;
             }
         }
-        Node* path[257];
-        Walk w = walk(s.buf, s.bit, path);
+        Walk w = next;
+        if (!w.leaf || next_tree != model.tree_changes) {
+            refresh_first_byte();
+            w = walk(s.buf, s.bit);
+        }
         drop_ok = drop_ok_after_bits(s.buf, s.bit, w.depth, drop_ok);
         s.bit += w.depth;
         emit(w.leaf->symbol);
-        // The climb of the update retraces the walk.
-        Node** up = path + w.depth;
-        update_symbol_climbing(w.leaf->symbol, [&up](const Node*) { return *--up; });
+        if (s.bit / 8 + kMargin <= s.len) {
+            next = walk(s.buf, s.bit);
+            next_tree = model.tree_changes;
+        } else {
+            next.leaf = nullptr;
+        }
+        update_symbol_inline(w.leaf->symbol);
     }
     write_output(output.out, output.buf, output.len);
     output.len = 0;

@@ -1,23 +1,5 @@
 #include "fused_update.h"
 
-bool try_fused_increment(Node* leaf, int32_t amount, int rounds) {
-    auto nothing = [](const Node*, const Node*) {};
-    if (amount == 512 && rounds == 2) return !fused_climb<512, 2>(leaf, nothing);
-    if (amount == 1024 && rounds == 1) return !fused_climb<1024, 1>(leaf, nothing);
-    const int64_t total = static_cast<int64_t>(amount) * rounds;
-    const Node* child = nullptr;
-    Node* n = leaf;
-    for (;;) {
-        if (!fused_step_ok(n, child, amount, rounds)) break;
-        n->weight += total;
-        if (!n->parent) return true;
-        child = n;
-        n = n->parent;
-    }
-    for (Node* m = leaf; m != n; m = m->parent) m->weight -= total;
-    return false;
-}
-
 int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch, int64_t watch_room) {
     const Node* child = nullptr;
     for (const Node* node = n; node; child = node, node = node->parent) {

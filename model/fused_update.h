@@ -1,41 +1,27 @@
-// Fused increments: `rounds` consecutive calls increment_weight(leaf, amount)
-// collapse into one climb that adds rounds*amount to every node on the path,
+// Fused increments: `Rounds` consecutive calls increment_weight(leaf, Amount)
+// collapse into one climb that adds Rounds*Amount to every node on the path,
 // when the climb shows that none of those calls would exchange a node, fail
 // the order check or move a node between blocks.
 //
-// Why the test below is exact.  Take node n of weight w on the path, with
-// list neighbours nx = n->next and pv = n->prev.  In round r the calls have
-// added (r-1)*amount to n and, earlier in the same round, r*amount to n's
-// child on the path.  nx is never a path node below n (those are lighter),
-// and it is on the path only as n's parent, which each round reaches after
-// n.  So in round r, with nx weighing wx + (r-1)*amount if it is the parent
-// and wx otherwise:
-//  - n is the last node of its block and no join happens iff nx's weight
+// Why the test is exact.  Take node n of weight w on the path, with list
+// neighbours nx = n->next and pv = n->prev.  nx is never a path node below n
+// (those are lighter), and it is on the path only as n's parent, which each
+// round reaches after n.  So in round r, n weighs w + (r-1)*Amount, and nx
+// weighs wx + (r-1)*Amount if it is the parent and wx otherwise:
+//  - n is the last node of its block and joins no block iff nx's weight
 //    differs from n's before and after n's increase; the order check holds
-//    iff it is not below n's new weight.  Over all rounds that is
-//    wx > w + amount for the parent and wx > w + rounds*amount otherwise.
+//    iff nx is not lighter than n's new weight.  Over all rounds that is
+//    wx > w + Amount for the parent and wx > w + Rounds*Amount otherwise.
 //  - n is alone in its block before its increase iff pv's weight differs
-//    from n's.  pv lighter than n and off the path keeps its weight, so
-//    pv->weight != w suffices; pv as n's child has already taken its own
-//    increase and, by its own test, stays lighter than n.
+//    from n's.  pv is lighter than n or equal; off the path it keeps its
+//    weight, so pv->weight != w suffices.  On the path pv can only be n's
+//    child, which by its own test stays lighter than n in every round.
 // When every node passes, each call releases each node's cell and takes it
 // straight back from the free list, so the cells, the list and the tree are
 // exactly as the calls would leave them, and only the weights change.
 #pragma once
 
 #include "model.h"
-
-// Checks node n (reached from `child`, none for the leaf) for the fused
-// increment of `rounds` x `amount`.
-inline bool fused_step_ok(const Node* n, const Node* child, int64_t amount, int64_t rounds) {
-    const Node* nx = n->next;
-    if (nx) {
-        int64_t limit = nx == n->parent ? amount : rounds * amount;
-        if (nx->weight <= n->weight + limit) return false;
-    }
-    const Node* pv = n->prev;
-    return !pv || pv == child || pv->weight != n->weight;
-}
 
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
 // written for the hot path.  Only the root has no next, only the first node
@@ -85,12 +71,8 @@ inline Node* fused_climb(Node* leaf, Visit visit) {
     return fused_climb<Amount, Rounds>(leaf, [](const Node* n) { return n->parent; }, visit);
 }
 
-// Applies the fused increment if every node on the path passes; otherwise
-// leaves the model untouched and returns false.
-bool try_fused_increment(Node* leaf, int32_t amount, int rounds);
-
 // The largest k <= max_k for which k calls increment_weight(n, 1) pass the
-// test above (0 when even one would not).  With amount 1 the limit of a
+// test above (0 when even one would not); n's prev may be any node.  With amount 1 the limit of a
 // node whose next is off the path is k itself, which gives the room
 // next->weight - weight - 1.  When the climb meets `watch`, k is also kept
 // to at most watch_room.

@@ -45,6 +45,7 @@ void increment_weight(Node* n, int32_t amount) {
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.
 void swap_subtrees(Node* a, Node* b) {
+    ++model.tree_changes;
     Node* ap = a->parent;
     Node* bp = b->parent;
     if (ap->left == a)

@@ -57,6 +57,10 @@ struct CodeModel {
     HeadCell* free_cells;
     unsigned char seen[256];
     int32_t unseen_count;
+    // Counts the exchanges of subtrees, the only changes of left, right and
+    // parent links after model_init: a cache of paths stays valid while it
+    // stands still.
+    uint32_t tree_changes;
 };
 
 extern CodeModel model;

@@ -64,7 +64,7 @@ void first_occurrence(int32_t b, bool fused) {
         std::exit(exit_status::shape_error);
     }
     model.seen[b] = 1;
-    if (!fused || !try_fused_increment(leaf, 512, 1)) increment_weight(leaf, 512);
+    if (!fused || fused_climb<512, 1>(leaf, [](const Node*, const Node*) {})) increment_weight(leaf, 512);
 }
 
 }  // namespace
