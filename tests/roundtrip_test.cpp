@@ -218,7 +218,7 @@ TEST(RoundTrip, WeightsPast32BitsComeBack) {
     // Once all 256 values have occurred the root weighs 1024 per byte.
     EXPECT_EQ(model.root->weight, 1024 * n);
     EXPECT_GT(model.root->weight, int64_t{1} << 32);
-    EXPECT_GT(model.leaf_of['e']->weight, int64_t{1} << 31);
+    EXPECT_GT(model.leaf_of[static_cast<unsigned char>('e')]->weight, int64_t{1} << 31);
     ASSERT_TRUE(c.ok);
     Bytes back = vt::decompress_bytes(c.stream);
     EXPECT_EQ(model.root->weight, 1024 * n);
