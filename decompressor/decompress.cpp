@@ -81,33 +81,25 @@ int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int dro
 }
 
 // Where the first 8 bits of a code word lead from the root: the leaf, when
-// its code word has at most 8 bits, else the node at depth 8.  Rebuilt
-// whenever the tree has changed since.
+// its code word has at most 8 bits, else the node at depth 8.  An entry is
+// valid while model.tree_changes stands where it was filled; entries are
+// filled one at a time as they are needed, so a tree that changes at nearly
+// every byte, as on random data, costs no more than walking it.
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
-    uint32_t tree_changes;
+    uint32_t filled_at[256];
 };
 
 FirstByteTable first_byte;
 
-void fill_first_byte(const Node* node, unsigned prefix, int depth) {
-    if (depth == 8 || !is_internal(node)) {
-        unsigned count = 1u << (8 - depth);
-        for (unsigned i = 0; i < count; ++i) {
-            first_byte.node[(prefix << (8 - depth)) + i] = node;
-            first_byte.depth[(prefix << (8 - depth)) + i] = static_cast<unsigned char>(depth);
-        }
-        return;
-    }
-    fill_first_byte(node->left, prefix << 1, depth + 1);
-    fill_first_byte(node->right, prefix << 1 | 1, depth + 1);
-}
-
-inline void refresh_first_byte() {
-    if (first_byte.tree_changes == model.tree_changes) return;
-    fill_first_byte(model.root, 0, 0);
-    first_byte.tree_changes = model.tree_changes;
+void fill_first_byte(unsigned bits) {
+    const Node* node = model.root;
+    unsigned char depth = 0;
+    while (depth < 8 && is_internal(node)) node = (bits >> (7 - depth++)) & 1 ? node->right : node->left;
+    first_byte.node[bits] = node;
+    first_byte.depth[bits] = depth;
+    first_byte.filled_at[bits] = model.tree_changes;
 }
 
 // Walks the tree from the root on bits that all lie in the buffer.
@@ -119,6 +111,7 @@ struct Walk {
 inline Walk walk(const unsigned char* buf, size_t start) {
     uint64_t peek = load_be64(buf + start / 8) << (start % 8);  // 57 bits at least
     unsigned first = static_cast<unsigned>(peek >> 56);
+    if (first_byte.filled_at[first] != model.tree_changes) fill_first_byte(first);
     const Node* node = first_byte.node[first];
     size_t n = first_byte.depth[first];
     if (!is_internal(node)) return {node, n};
@@ -173,7 +166,7 @@ void decompress_stream(FILE* in, FILE* out) {
     input.in = in;
     output.out = out;
     output.len = 0;
-    first_byte.tree_changes = model.tree_changes - 1;
+    for (uint32_t& f : first_byte.filled_at) f = model.tree_changes - 1;
     int drop_ok = 0;
 
     // The walk for the next code word runs before the update of the current
@@ -192,10 +185,7 @@ void decompress_stream(FILE* in, FILE* out) {
             }
         }
         Walk w = next;
-        if (!w.leaf || next_tree != model.tree_changes) {
-            refresh_first_byte();
-            w = walk(s.buf, s.bit);
-        }
+        if (!w.leaf || next_tree != model.tree_changes) w = walk(s.buf, s.bit);
         drop_ok = drop_ok_after_bits(s.buf, s.bit, w.depth, drop_ok);
         s.bit += w.depth;
         emit(w.leaf->symbol);
