@@ -29,22 +29,45 @@ int left_depth(const Node* n) {
     return d;
 }
 
+bool on_left_path(const Node* n) {
+    const LeftPath& lp = model.left_path;
+    return lp.holds && lp.mark[node_index(n)] == lp.epoch;
+}
+
 }  // namespace
 
+bool child_order_shortcut = true;
+
+// The path changes only when list_start changes, when a node on it moves
+// (list_start is a leaf, so a parent on the path always has its child on
+// the path, and an exchange that moves neither child leaves its left link
+// alone), or when the second phase exchanges the children of a node on it.
+void note_subtree_exchange(const Node* a, const Node* b) {
+    if (on_left_path(a) || on_left_path(b)) model.left_path.holds = false;
+}
+
 void order_children(Node* node) {
-    // Phase 1: make the path from list_start (wherever it stands now) all left.
-    int count = 0;
-    for (Node* x = model.list_start; x;) {
-        Node* p = x->parent;
-        if (p && p->left != x) {
-            p->right = p->left;
-            p->left = x;
+    LeftPath& lp = model.left_path;
+    // Phase 1: make the path from list_start (wherever it stands now) all
+    // left.  Nothing to do while that is known to hold.
+    if (!(child_order_shortcut && lp.holds && lp.start == model.list_start)) {
+        ++lp.epoch;
+        int count = 0;
+        for (Node* x = model.list_start; x;) {
+            Node* p = x->parent;
+            if (p && p->left != x) {
+                p->right = p->left;
+                p->left = x;
+            }
+            if (count > kWalkLimit) walk_ran_away(count);
+            lp.mark[node_index(x)] = lp.epoch;
+            x = x->parent;
+            ++count;
         }
         if (count > kWalkLimit) walk_ran_away(count);
-        x = x->parent;
-        ++count;
+        lp.holds = true;
+        lp.start = model.list_start;
     }
-    if (count > kWalkLimit) walk_ran_away(count);
 
     // Phase 2: compare node's children by one-sided depths, then by index.
     Node* r = node->right;
@@ -55,5 +78,6 @@ void order_children(Node* node) {
     if (rs > ls || (ls != 0 && node_index(r) < node_index(l))) {
         node->left = r;
         node->right = l;
+        if (on_left_path(node)) lp.holds = false;
     }
 }

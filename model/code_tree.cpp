@@ -1,7 +1,6 @@
 // Initial state of the code model and the head-cell free list.
 #include <cstring>
 
-#include "fatal.h"
 #include "model.h"
 
 CodeModel model;
@@ -79,22 +78,4 @@ void model_init() {
 
     std::memset(model.seen, 0, sizeof model.seen);
     model.unseen_count = 256;
-}
-
-HeadCell* alloc_head_cell() {
-    if (model.free_cells) {
-        HeadCell* cell = model.free_cells;
-        model.free_cells = cell->next_free;
-        return cell;
-    }
-    // At most one cell per block is ever in use, so the pool cannot run out.
-    CHECK_THAT(model.cell_pool_pos < kCellPoolSize, "cell_pool_pos < kCellPoolSize");
-    HeadCell* cell = current_pool_cell();
-    ++model.cell_pool_pos;
-    return cell;
-}
-
-void release_head_cell(HeadCell* cell) {
-    cell->next_free = model.free_cells;
-    model.free_cells = cell;
 }

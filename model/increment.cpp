@@ -46,6 +46,7 @@ void increment_weight(Node* n, int32_t amount) {
 // left child and b as the right one, whatever their arrangement before.
 void swap_subtrees(Node* a, Node* b) {
     ++model.tree_changes;
+    note_subtree_exchange(a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
     if (ap->left == a)

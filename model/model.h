@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "fatal.h"
+
 struct HeadCell;
 
 struct Node {
@@ -36,6 +38,16 @@ struct HeadCell {
 };
 
 constexpr int kNodeCount = 511;
+
+// What the child-order pass knows of the path from list_start to the root:
+// while `holds`, every node on it is its parent's left child, so the pass's
+// first phase would change nothing.  The nodes on the path carry `epoch`.
+struct LeftPath {
+    bool holds;
+    const Node* start;
+    uint32_t epoch;
+    uint32_t mark[kNodeCount];
+};
 constexpr int kInternalSymbol = 256;
 // Every block has its own cell, so no more than one cell per node is ever in
 // use; the pool can therefore hold them all and the heap is never needed.
@@ -61,6 +73,7 @@ struct CodeModel {
     // parent links after model_init: a cache of paths stays valid while it
     // stands still.
     uint32_t tree_changes;
+    LeftPath left_path;
 };
 
 extern CodeModel model;
@@ -72,16 +85,34 @@ inline bool is_internal(const Node* n) { return n->symbol == kInternalSymbol; }
 
 // Code tree and weight list.
 void model_init();
-HeadCell* alloc_head_cell();
-void release_head_cell(HeadCell* cell);
+// A cell from the free list, last in first out, else the next pool cell.
+inline HeadCell* alloc_head_cell() {
+    if (HeadCell* cell = model.free_cells) {
+        model.free_cells = cell->next_free;
+        return cell;
+    }
+    // At most one cell per block is ever in use, so the pool cannot run out.
+    CHECK_THAT(model.cell_pool_pos < kCellPoolSize, "cell_pool_pos < kCellPoolSize");
+    return &model.cell_pool[model.cell_pool_pos++];
+}
+
+inline void release_head_cell(HeadCell* cell) {
+    cell->next_free = model.free_cells;
+    model.free_cells = cell;
+}
 
 // Weight increment and restructuring.
 void increment_weight(Node* n, int32_t amount);
 void swap_subtrees(Node* a, Node* b);
 void exchange_list_positions(Node* a, Node* b);
 
-// Child-order pass.
+// Child-order pass.  With child_order_shortcut (the default) its first
+// phase is skipped while the path it would walk is known to be all left;
+// tests turn the shortcut off to compare.
 void order_children(Node* node);
+extern bool child_order_shortcut;
+// Called before a and b exchange places in the tree.
+void note_subtree_exchange(const Node* a, const Node* b);
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
 // the model exactly as update_symbol_literal, the step-by-step form, does.

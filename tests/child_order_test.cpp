@@ -1,5 +1,6 @@
 // order_children: the walk that puts list_start's node on the all-left path,
 // and the comparison of one-sided depths and indices at the given node.
+#include <cstddef>
 #include <cstring>
 
 #include "test_support.h"
@@ -12,7 +13,8 @@ TEST(ChildOrder, WalkChangesNothingRightAfterInit) {
     before = model;
     // Both children of nodes[127] are leaves, so the comparison keeps them too.
     order_children(&model.nodes[127]);
-    EXPECT_EQ(std::memcmp(&before, &model, sizeof model), 0);
+    // All but the pass's own note of the path it walked.
+    EXPECT_EQ(std::memcmp(&before, &model, offsetof(CodeModel, left_path)), 0);
 }
 
 // With list_start on byte 0's leaf (all right), the walk exchanges the

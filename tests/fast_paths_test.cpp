@@ -2,6 +2,7 @@
 // model byte for byte as update_symbol_literal does, the word-at-a-time
 // writer writes what put_bit writes, and the buffered decoder reads what
 // get_bit reads, on any bytes.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -88,6 +89,28 @@ TEST(FastPaths, UpdateLeavesTheSameModel) {
                 while (next < checkpoints.size() && checkpoints[next] == i) ++next;
             }
         }
+    }
+}
+
+// The child-order pass skips its first phase while the path from list_start
+// is known to be all left; without the shortcut the model must come out the
+// same (but for what the shortcut itself keeps).
+TEST(FastPaths, ChildOrderShortcutChangesNothing) {
+    const size_t compared = offsetof(CodeModel, left_path);
+    std::mt19937 rng(5);
+    std::vector<Bytes> inputs = sample_inputs();
+    inputs.push_back(generated(rng, 256, 60000, false));
+    auto with_shortcut = std::make_unique<CodeModel>();
+    for (const Bytes& input : inputs) {
+        child_order_shortcut = true;
+        model_init();
+        for (unsigned char c : input) update_symbol_literal(c);
+        *with_shortcut = model;
+        child_order_shortcut = false;
+        model_init();
+        for (unsigned char c : input) update_symbol_literal(c);
+        child_order_shortcut = true;
+        ASSERT_EQ(std::memcmp(with_shortcut.get(), &model, compared), 0) << "input of " << input.size();
     }
 }
 
