@@ -38,6 +38,12 @@ bool on_left_path(const Node* n) {
 
 bool child_order_shortcut = true;
 
+void note_child_change(const Node* n) {
+    int depth = 0;
+    for (; n->parent && depth < 8; n = n->parent) ++depth;
+    if (depth < 8) ++model.top_changes;
+}
+
 // The path changes only when list_start changes, when a node on it moves
 // (list_start is a leaf, so a parent on the path always has its child on
 // the path, and an exchange that moves neither child leaves its left link
@@ -53,11 +59,13 @@ void order_children(Node* node) {
     if (!(child_order_shortcut && lp.holds && lp.start == model.list_start)) {
         ++lp.epoch;
         int count = 0;
+        int last_flip = -1;  // the count at the exchange nearest the root
         for (Node* x = model.list_start; x;) {
             Node* p = x->parent;
             if (p && p->left != x) {
                 p->right = p->left;
                 p->left = x;
+                last_flip = count;
             }
             if (count > kWalkLimit) walk_ran_away(count);
             lp.mark[node_index(x)] = lp.epoch;
@@ -65,6 +73,9 @@ void order_children(Node* node) {
             ++count;
         }
         if (count > kWalkLimit) walk_ran_away(count);
+        // The root was reached at count - 1, so the parent of the node at
+        // last_flip lies count - 2 - last_flip levels deep.
+        if (last_flip >= 0 && count - 2 - last_flip < 8) ++model.top_changes;
         lp.holds = true;
         lp.start = model.list_start;
     }
@@ -78,6 +89,7 @@ void order_children(Node* node) {
     if (rs > ls || (ls != 0 && node_index(r) < node_index(l))) {
         node->left = r;
         node->right = l;
+        note_child_change(node);
         if (on_left_path(node)) lp.holds = false;
     }
 }

@@ -49,6 +49,8 @@ void swap_subtrees(Node* a, Node* b) {
     note_subtree_exchange(a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
+    note_child_change(ap);
+    if (bp != ap) note_child_change(bp);
     if (ap->left == a)
         ap->left = b;
     else

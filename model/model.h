@@ -73,6 +73,9 @@ struct CodeModel {
     // parent links after model_init: a cache of paths stays valid while it
     // stands still.
     uint32_t tree_changes;
+    // Counts the changes of a child link of a node less than 8 levels deep:
+    // where the first 8 bits of a code word lead stays put while it does.
+    uint32_t top_changes;
     LeftPath left_path;
 };
 
@@ -113,6 +116,8 @@ void order_children(Node* node);
 extern bool child_order_shortcut;
 // Called before a and b exchange places in the tree.
 void note_subtree_exchange(const Node* a, const Node* b);
+// Counts a change of n's child links in top_changes when n is near the root.
+void note_child_change(const Node* n);
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
 // the model exactly as update_symbol_literal, the step-by-step form, does.
