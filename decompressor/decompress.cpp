@@ -19,7 +19,6 @@ struct StreamInput {
     FILE* in;
     size_t len;        // bytes in buf
     size_t bit;        // next bit, counted from buf[0]
-    uint64_t base;     // bytes of the file before buf[0]
     bool at_eof;
     unsigned char buf[(1 << 16) + kMargin];
 };
@@ -38,7 +37,6 @@ void refill() {
     size_t keep_from = s.bit / 8;
     std::memmove(s.buf, s.buf + keep_from, s.len - keep_from);
     s.len -= keep_from;
-    s.base += keep_from;
     s.bit -= 8 * keep_from;
     while (!s.at_eof && s.len < sizeof s.buf) {
         size_t got = read_input(s.in, s.buf + s.len, sizeof s.buf - s.len);
@@ -88,7 +86,7 @@ int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int dro
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
-    uint32_t filled_at[256];
+    uint64_t filled_at[256];
 };
 
 FirstByteTable first_byte;
@@ -166,14 +164,14 @@ void decompress_stream(FILE* in, FILE* out) {
     input.in = in;
     output.out = out;
     output.len = 0;
-    for (uint32_t& f : first_byte.filled_at) f = model.top_changes - 1;
+    for (uint64_t& f : first_byte.filled_at) f = model.top_changes - 1;
     int drop_ok = 0;
 
     // The walk for the next code word runs before the update of the current
     // one, so the two overlap: a fused update changes only weights and
     // leaves the walk valid; any other update counts in tree_changes.
     Walk next{nullptr, 0};
-    uint32_t next_tree = 0;
+    uint64_t next_tree = 0;
     for (;;) {
         StreamInput& s = input;
         if (s.bit / 8 + kMargin > s.len) {

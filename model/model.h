@@ -71,11 +71,12 @@ struct CodeModel {
     int32_t unseen_count;
     // Counts the exchanges of subtrees, the only changes of left, right and
     // parent links after model_init: a cache of paths stays valid while it
-    // stands still.
-    uint32_t tree_changes;
+    // stands still.  64 bits wide, so it never comes back to a value that a
+    // cache still holds.
+    uint64_t tree_changes;
     // Counts the changes of a child link of a node less than 8 levels deep:
     // where the first 8 bits of a code word lead stays put while it does.
-    uint32_t top_changes;
+    uint64_t top_changes;
     LeftPath left_path;
 };
 
