@@ -31,14 +31,11 @@
 // and needs no case of its own.  Calls visit(node, parent) for every node
 // below the root that passed.  Returns none on success; otherwise the node
 // that failed, with every weight as it was.
-//
-// `up(node)` gives node's parent: its `parent` link, or a path the caller
-// already holds, which spares the climb a chain of dependent loads.
-template <int64_t Amount, int Rounds, typename Up, typename Visit>
-inline Node* fused_climb(Node* leaf, Up up, Visit visit) {
+template <int64_t Amount, int Rounds, typename Visit>
+inline Node* fused_climb(Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* const root = model.root;
-    Node* node = up(leaf);
+    Node* node = leaf->parent;
     {
         const Node* nx = leaf->next;
         const Node* pv = leaf->prev;
@@ -48,7 +45,7 @@ inline Node* fused_climb(Node* leaf, Up up, Visit visit) {
     }
     Node* below = leaf;  // passed, weight not raised yet
     while (node != root) {
-        Node* p = up(node);
+        Node* p = node->parent;
         const Node* nx = node->next;
         const Node* pv = node->prev;
         int64_t w = node->weight;
@@ -66,10 +63,6 @@ inline Node* fused_climb(Node* leaf, Up up, Visit visit) {
     return nullptr;
 }
 
-template <int64_t Amount, int Rounds, typename Visit>
-inline Node* fused_climb(Node* leaf, Visit visit) {
-    return fused_climb<Amount, Rounds>(leaf, [](const Node* n) { return n->parent; }, visit);
-}
 
 // The largest k <= max_k for which k calls increment_weight(n, 1) pass the
 // test above (0 when even one would not); n's prev may be any node.  With amount 1 the limit of a
@@ -84,15 +77,14 @@ void add_along_path(Node* n, int64_t k);
 // First occurrence of b, with runs of moveless increments added at once.
 void update_first_occurrence(int32_t b);
 
-// update_symbol, for the commands' inner loops; `up` as for fused_climb.
-template <typename Up>
-inline void update_symbol_climbing(int32_t b, Up up) {
+// update_symbol, for the commands' inner loops.
+inline void update_symbol_inline(int32_t b) {
     Node* leaf = model.leaf_of[b];
     auto nothing = [](const Node*, const Node*) {};
     if (model.unseen_count == 0) {
-        if (fused_climb<1024, 1>(leaf, up, nothing)) increment_weight(leaf, 1024);
+        if (fused_climb<1024, 1>(leaf, nothing)) increment_weight(leaf, 1024);
     } else if (model.seen[b]) {
-        if (fused_climb<512, 2>(leaf, up, nothing)) {
+        if (fused_climb<512, 2>(leaf, nothing)) {
             increment_weight(leaf, 512);
             increment_weight(leaf, 512);
         }
@@ -101,6 +93,3 @@ inline void update_symbol_climbing(int32_t b, Up up) {
     }
 }
 
-inline void update_symbol_inline(int32_t b) {
-    update_symbol_climbing(b, [](const Node* n) { return n->parent; });
-}
