@@ -80,9 +80,10 @@ int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int dro
 
 // Where the first 8 bits of a code word lead from the root: the leaf, when
 // its code word has at most 8 bits, else the node at depth 8.  An entry is
-// valid while model.top_changes stands where it was filled; entries are
-// filled one at a time as they are needed, so a tree that changes at nearly
-// every byte, as on random data, costs no more than walking it.
+// valid while its count in model.prefix_changes stands where it was filled.
+// Entries are filled one at a time as they are needed, so a tree that
+// changes at nearly every byte, as on random data, costs no more than
+// walking it.
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
@@ -97,7 +98,7 @@ void fill_first_byte(unsigned bits) {
     while (depth < 8 && is_internal(node)) node = (bits >> (7 - depth++)) & 1 ? node->right : node->left;
     first_byte.node[bits] = node;
     first_byte.depth[bits] = depth;
-    first_byte.filled_at[bits] = model.top_changes;
+    first_byte.filled_at[bits] = model.prefix_changes[bits];
 }
 
 // Walks the tree from the root on bits that all lie in the buffer.
@@ -109,7 +110,7 @@ struct Walk {
 inline Walk walk(const unsigned char* buf, size_t start) {
     uint64_t peek = load_be64(buf + start / 8) << (start % 8);  // 57 bits at least
     unsigned first = static_cast<unsigned>(peek >> 56);
-    if (first_byte.filled_at[first] != model.top_changes) fill_first_byte(first);
+    if (first_byte.filled_at[first] != model.prefix_changes[first]) fill_first_byte(first);
     const Node* node = first_byte.node[first];
     size_t n = first_byte.depth[first];
     if (!is_internal(node)) return {node, n};
@@ -164,7 +165,7 @@ void decompress_stream(FILE* in, FILE* out) {
     input.in = in;
     output.out = out;
     output.len = 0;
-    for (uint64_t& f : first_byte.filled_at) f = model.top_changes - 1;
+    for (unsigned i = 0; i < 256; ++i) first_byte.filled_at[i] = model.prefix_changes[i] - 1;
     int drop_ok = 0;
 
     // The walk for the next code word runs before the update of the current

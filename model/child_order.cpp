@@ -39,9 +39,15 @@ bool on_left_path(const Node* n) {
 bool child_order_shortcut = true;
 
 void note_child_change(const Node* n) {
+    unsigned path = 0;  // n's code word, read upward: its last bit lowest
     int depth = 0;
-    for (; n->parent && depth < 8; n = n->parent) ++depth;
-    if (depth < 8) ++model.top_changes;
+    for (const Node* c = n; c->parent; c = c->parent) {
+        if (depth == 8) return;  // below the first 8 levels
+        path |= static_cast<unsigned>(c->parent->right == c) << depth++;
+    }
+    if (depth == 8) return;
+    unsigned first = path << (8 - depth);
+    for (unsigned i = first; i < first + (1u << (8 - depth)); ++i) ++model.prefix_changes[i];
 }
 
 // The path changes only when list_start changes, when a node on it moves
@@ -59,13 +65,12 @@ void order_children(Node* node) {
     if (!(child_order_shortcut && lp.holds && lp.start == model.list_start)) {
         ++lp.epoch;
         int count = 0;
-        int last_flip = -1;  // the count at the exchange nearest the root
         for (Node* x = model.list_start; x;) {
             Node* p = x->parent;
             if (p && p->left != x) {
+                note_child_change(p);
                 p->right = p->left;
                 p->left = x;
-                last_flip = count;
             }
             if (count > kWalkLimit) walk_ran_away(count);
             lp.mark[node_index(x)] = lp.epoch;
@@ -73,9 +78,6 @@ void order_children(Node* node) {
             ++count;
         }
         if (count > kWalkLimit) walk_ran_away(count);
-        // The root was reached at count - 1, so the parent of the node at
-        // last_flip lies count - 2 - last_flip levels deep.
-        if (last_flip >= 0 && count - 2 - last_flip < 8) ++model.top_changes;
         lp.holds = true;
         lp.start = model.list_start;
     }
@@ -87,9 +89,9 @@ void order_children(Node* node) {
     int rs = right_depth(r);
     int ls = left_depth(l);
     if (rs > ls || (ls != 0 && node_index(r) < node_index(l))) {
+        note_child_change(node);
         node->left = r;
         node->right = l;
-        note_child_change(node);
         if (on_left_path(node)) lp.holds = false;
     }
 }

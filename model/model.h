@@ -74,9 +74,10 @@ struct CodeModel {
     // stands still.  64 bits wide, so it never comes back to a value that a
     // cache still holds.
     uint64_t tree_changes;
-    // Counts the changes of a child link of a node less than 8 levels deep:
-    // where the first 8 bits of a code word lead stays put while it does.
-    uint64_t top_changes;
+    // For each value of the first 8 bits of a code word, the changes of a
+    // child link on the way they lead from the root: where those 8 bits
+    // lead stays put while the count does.
+    uint64_t prefix_changes[256];
     LeftPath left_path;
 };
 
@@ -117,7 +118,8 @@ void order_children(Node* node);
 extern bool child_order_shortcut;
 // Called before a and b exchange places in the tree.
 void note_subtree_exchange(const Node* a, const Node* b);
-// Counts a change of n's child links in top_changes when n is near the root.
+// Called before n's child links change: counts the change in
+// prefix_changes for every 8-bit prefix whose way passes n.
 void note_child_change(const Node* n);
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
