@@ -72,7 +72,7 @@ bool finish_code_stream() {
     if (file_bytes > 0) {
         uint64_t last = file_bytes - 1;
         unsigned char byte = w.buf[last - w.flushed];
-        unsigned kept = w.start_count < 16 ? w.start_count : 16;
+        unsigned kept = w.start_count < 16 ? static_cast<unsigned>(w.start_count) : 16;
         for (unsigned k = 0; k < kept; ++k) {
             uint64_t s = w.start_bit[k];
             int spos = static_cast<int>(s % 8);

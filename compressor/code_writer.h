@@ -20,7 +20,7 @@ struct CodeWriter {
     // ones that begin in the last byte of the file.
     uint64_t start_bit[16];
     unsigned char start_drop_ok[16];
-    unsigned start_count;
+    uint64_t start_count;  // 64 bits: the count of code words never wraps
     unsigned char buf[1 << 16];
 };
 
@@ -57,7 +57,7 @@ inline void append_bits(uint64_t bits, int n) {
 // The end check needs the code words that begin in the last byte.
 inline void note_code_word_start() {
     CodeWriter& w = code_writer;
-    unsigned i = w.start_count++ % 16;
+    unsigned i = static_cast<unsigned>(w.start_count++ % 16);
     w.start_bit[i] = w.total_bits;
     w.start_drop_ok[i] = static_cast<unsigned char>(w.drop_ok);
 }
