@@ -39,9 +39,10 @@ void put_long_code_word(const uint64_t* words, int count, int n_top) {
     CodeWriter& w = code_writer;
     note_code_word_start();
     uint64_t n = static_cast<uint64_t>(n_top) + 64u * static_cast<uint64_t>(count - 1);
-    // More than 16 positions: only the bits before the next boundary count.
-    int next_pos = static_cast<int>((w.total_bits + n) % 8);
-    w.drop_ok = next_pos != 0 && (~words[0] & ((1u << next_pos) - 1)) == 0;
+    // More than 16 positions: the head of the code word does not count.
+    unsigned pos = static_cast<unsigned>(w.total_bits % 8);
+    unsigned tail_ones = (~words[0] & ((1u << ((pos + n) % 8)) - 1)) == 0;
+    w.drop_ok = drop_ok_at_end(pos + n, pos, 0, tail_ones, w.drop_ok);
     w.total_bits += n;
     for (int k = count - 1; k >= 0; --k) {
         int bits = k == count - 1 ? n_top : 64;

@@ -66,16 +66,12 @@ inline uint64_t load_be64(const unsigned char* p) {
 // from the bits themselves: both ends of a code word that began in an
 // earlier byte than the boundary's are whole bits of the file.
 int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
-    // Branch-free: which way each test goes depends on the data alone.
     unsigned pos = static_cast<unsigned>(start % 8);
-    size_t span = pos + n;
     unsigned next_pos = static_cast<unsigned>((start + n) % 8);
     unsigned before_boundary = (0xFF00u >> next_pos) & 0xFFu;  // the bits before it in its byte
-    int all_ones = (buf[(start + n) / 8] & before_boundary) == before_boundary;
-    int head_or = (buf[start / 8] & (0xFFu >> pos)) != 0;
-    int began_earlier = span > 8;
-    int more = drop_ok | (span > 16) | head_or | (pos == 0);
-    return began_earlier & (next_pos != 0) & all_ones & more;
+    unsigned tail_ones = (buf[(start + n) / 8] & before_boundary) == before_boundary;
+    unsigned head_or = (buf[start / 8] & (0xFFu >> pos)) != 0;
+    return drop_ok_at_end(pos + n, pos, head_or, tail_ones, drop_ok);
 }
 
 // Where the first 8 bits of a code word lead from the root: the leaf, when

@@ -40,19 +40,26 @@ inline void track_code_bit(CodeWordState& s, int bit, int pos, bool first_bit) {
     }
 }
 
-// drop_ok at the boundary right after a code word of n bits (1..64, first
-// bit most significant in `code`) whose first bit took position `pos`, with
-// `drop_ok` the value at that code word's own start.  Equal to what the
-// bit-at-a-time steps give: span = pos + n, and when the code word began in
-// an earlier byte (span > 8) the bits of the current byte before the
-// boundary all belong to it, so tail_ones == pos_next says they are all 1.
+// The boundary rule at the boundary right after a code word, from what it
+// reads there: span (positions from the start of the byte where the code
+// word began through its last bit), pos (its first bit's position), head_or
+// (a 1 bit among its bits in that first byte), tail_ones (the bits before
+// the boundary in the boundary's byte are all 1) and drop_ok at the code
+// word's own start.  The rule matters only for span > 8, where the bits of
+// both bytes all belong to the code word, so writer and reader agree.
+// Branch-free: which way each test goes depends on the data alone.
+inline int drop_ok_at_end(uint64_t span, unsigned pos, unsigned head_or, unsigned tail_ones, int drop_ok) {
+    unsigned began_earlier = (span > 8) & (span % 8 != 0);
+    unsigned more = static_cast<unsigned>(drop_ok) | (span > 16) | head_or | (pos == 0);
+    return static_cast<int>(began_earlier & tail_ones & more);
+}
+
+// The same for a code word of n bits (1..64), first bit most significant in
+// `code`, whose first bit took position `pos`.
 inline int drop_ok_after(uint64_t code, int n, int pos, int drop_ok) {
     int span = pos + n;
-    int next_pos = span % 8;
-    if (span <= 8 || next_pos == 0) return 0;
-    if ((~code & ((1u << next_pos) - 1)) != 0) return 0;
-    if (drop_ok || span > 16) return 1;
-    // head_or and head_zeros: the first 8 - pos bits lie in the first byte.
-    uint64_t head = code >> (n - (8 - pos));
-    return head != 0 || pos == 0 ? 1 : 0;
+    if (span <= 8) return 0;  // began in the boundary's byte
+    unsigned tail_ones = (~code & ((1u << (span % 8)) - 1)) == 0;
+    unsigned head_or = (code >> (n - (8 - pos))) != 0;  // the first 8 - pos bits lie in the first byte
+    return drop_ok_at_end(static_cast<uint64_t>(span), static_cast<unsigned>(pos), head_or, tail_ones, drop_ok);
 }
