@@ -6,25 +6,23 @@
 
 CodeWriter code_writer;
 
-// The last two bytes stay in the buffer: the end check may look at them.
-constexpr size_t kKeep = 2;
-
 void flush_code_buffer() {
     CodeWriter& w = code_writer;
     size_t n = static_cast<size_t>(w.pos - w.buf);
-    if (n <= kKeep) return;
-    write_output(w.out, w.buf, n - kKeep);
-    std::memmove(w.buf, w.buf + n - kKeep, kKeep);
-    w.flushed += n - kKeep;
-    w.pos = w.buf + kKeep;
+    if (n <= kCodeBufferKeep) return;
+    write_output(w.out, w.buf, n - kCodeBufferKeep);
+    std::memmove(w.buf, w.buf + n - kCodeBufferKeep, kCodeBufferKeep);
+    w.flushed += n - kCodeBufferKeep;
+    w.pos = w.buf + kCodeBufferKeep;
 }
 
 namespace {
 
+// Makes room before it stores: the buffer may be full between calls.
 void store_byte(unsigned char b) {
     CodeWriter& w = code_writer;
+    if (static_cast<size_t>(w.pos - w.buf) >= sizeof w.buf) flush_code_buffer();
     *w.pos++ = b;
-    if (w.pos == w.buf + sizeof w.buf) flush_code_buffer();
 }
 
 }  // namespace

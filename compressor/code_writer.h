@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bounds.h"
 #include "code_word.h"
 
 struct CodeWriter {
@@ -21,7 +22,7 @@ struct CodeWriter {
     uint64_t start_bit[16];
     unsigned char start_drop_ok[16];
     uint64_t start_count;  // 64 bits: the count of code words never wraps
-    unsigned char buf[1 << 16];
+    unsigned char buf[kCodeBufferSize];
 };
 
 extern CodeWriter code_writer;
@@ -43,7 +44,7 @@ inline void append_bits(uint64_t bits, int n) {
     w.acc |= bits << (64 - w.acc_bits - n);
     w.acc_bits += n;
     if (w.acc_bits < 32) return;
-    if (w.pos + 4 > w.buf + sizeof w.buf) flush_code_buffer();
+    if (sizeof w.buf - static_cast<size_t>(w.pos - w.buf) < kCodeStoreBytes) flush_code_buffer();
     uint32_t top = static_cast<uint32_t>(w.acc >> 32);
     w.pos[0] = static_cast<unsigned char>(top >> 24);
     w.pos[1] = static_cast<unsigned char>(top >> 16);

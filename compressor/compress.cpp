@@ -1,6 +1,7 @@
 #include "compress.h"
 
 #include "bit_writer.h"
+#include "bounds.h"
 #include "code_writer.h"
 #include "encode.h"
 #include "file_io.h"
@@ -79,7 +80,7 @@ void encode_and_update(int c) {
 bool compress_stream(FILE* in, FILE* out) {
     model_init();
     code_writer_init(out);
-    static unsigned char block[1 << 16];
+    static unsigned char block[kReadBlockSize];
     for (size_t got; (got = read_input(in, block, sizeof block)) > 0;)
         for (size_t i = 0; i < got; ++i) encode_and_update(block[i]);
     return finish_code_stream();

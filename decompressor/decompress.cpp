@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bit_reader.h"
+#include "bounds.h"
 #include "decode.h"
 #include "file_io.h"
 #include "fused_update.h"
@@ -11,22 +12,20 @@
 
 namespace {
 
-// Room for the longest code word (255 bits) from any position, plus a
-// 64-bit load: while this much lies ahead, a code word needs no checks.
-constexpr size_t kMargin = 48;
+constexpr size_t kMargin = kInputMargin;
 
 struct StreamInput {
     FILE* in;
     size_t len;        // bytes in buf
     size_t bit;        // next bit, counted from buf[0]
     bool at_eof;
-    unsigned char buf[(1 << 16) + kMargin];
+    unsigned char buf[kInputBufferSize + kMargin];
 };
 
 struct StreamOutput {
     FILE* out;
     size_t len;
-    unsigned char buf[1 << 16];
+    unsigned char buf[kOutputBufferSize];
 };
 
 StreamInput input;
@@ -47,11 +46,11 @@ void refill() {
 
 void emit(int symbol) {
     StreamOutput& o = output;
-    o.buf[o.len++] = static_cast<unsigned char>(symbol);
-    if (o.len == sizeof o.buf) {
+    if (o.len >= sizeof o.buf) {
         write_output(o.out, o.buf, o.len);
         o.len = 0;
     }
+    o.buf[o.len++] = static_cast<unsigned char>(symbol);
 }
 
 inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }

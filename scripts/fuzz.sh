@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh SECONDS: builds every libFuzzer target in build-fuzz/ and
-# runs each for SECONDS, as many at once as there are cores.  Saved
+# scripts/fuzz.sh SECONDS: builds every libFuzzer target in build-fuzz/, and
+# again in build-fuzz-small/ with every I/O buffer a few bytes long (so that
+# inputs of at most 1,024 bytes cross each buffer edge many times), and runs
+# each for SECONDS, as many at once as there are cores.  Saved
 # regression inputs are replayed first.  Exits non-zero on any finding; the
 # input that shows it is left under build-fuzz/findings/<target>/, to be
 # copied into fuzz/regressions/<target>/ once the fault is fixed.
@@ -17,24 +19,29 @@ targets=(decode round_trip model)
 # tracing each comparison cost four fifths of the run time.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-coverage=trace-cmp"
 flags+=" -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
-cmake --build "$build" -j "$cores" --target "${targets[@]/#/fuzz_}" >/dev/null
+for small in OFF ON; do
+    dir=$build
+    [ $small = ON ] && dir=$build-small
+    CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF -DVOREK_SMALL_BUFFERS=$small "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+    cmake --build "$dir" -j "$cores" --target "${targets[@]/#/fuzz_}" >/dev/null
+done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-# One target: replay its regressions, then fuzz.  Writes a one-line summary
-# to build-fuzz/fuzz_<target>.result and returns non-zero on a finding.
+# One target of one build: replay its regressions, then fuzz.  Writes a
+# one-line summary to <build>/fuzz_<target>.result and returns non-zero on a
+# finding.
 run_target() {
-    local t=$1
+    local build=$1 t=$2
     local exe=$build/fuzz/fuzz_$t work=$build/corpus/$t findings=$build/findings/$t
     local log=$build/fuzz_$t.log result=$build/fuzz_$t.result
     local seeds=$root/fuzz/seeds/$t regressions=$root/fuzz/regressions/$t
     mkdir -p "$work" "$findings"
     if compgen -G "$regressions/*" >/dev/null &&
         ! "$exe" "$regressions"/* >"$build/fuzz_${t}_regressions.log" 2>&1; then
-        echo "fuzz_$t: FINDING, a saved regression input fails again ($build/fuzz_${t}_regressions.log)" >"$result"
+        echo "$(basename "$build")/fuzz_$t: FINDING, a saved regression input fails again ($build/fuzz_${t}_regressions.log)" >"$result"
         return 1
     fi
     # New inputs go to the work corpus; the seeds in the repository are only read.
@@ -47,9 +54,9 @@ run_target() {
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     {
         if [ $status -eq 0 ]; then
-            echo -n "fuzz_$t: ok, ${runs:-?} executions in $seconds s"
+            echo -n "$(basename "$build")/fuzz_$t: ok, ${runs:-?} executions in $seconds s"
         else
-            echo -n "fuzz_$t: FINDING (status $status) after ${runs:-?} executions"
+            echo -n "$(basename "$build")/fuzz_$t: FINDING (status $status) after ${runs:-?} executions"
         fi
         echo " (${rate:-?}/s), work corpus $(ls "$work" | wc -l) inputs"
         if [ $status -ne 0 ]; then
@@ -62,18 +69,24 @@ run_target() {
     return $status
 }
 
-for t in "${targets[@]}"; do
-    rm -f "$build/fuzz_$t.result"
-    # Keep no more runs going than there are cores.
-    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
-    run_target "$t" &
+builds=("$build" "$build-small")
+for b in "${builds[@]}"; do
+    for t in "${targets[@]}"; do
+        rm -f "$b/fuzz_$t.result"
+        # Keep no more runs going than there are cores.
+        while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
+        run_target "$b" "$t" &
+    done
 done
 wait || true
 # The summaries, not the exit statuses of the jobs, decide the outcome: a
 # target whose summary is missing ended without writing one.
 status=0
-for t in "${targets[@]}"; do
-    if [ -s "$build/fuzz_$t.result" ]; then cat "$build/fuzz_$t.result"; else echo "fuzz_$t: FINDING, no summary"; fi
-    grep -q '^fuzz_[a-z_]*: ok,' "$build/fuzz_$t.result" 2>/dev/null || status=1
+for b in "${builds[@]}"; do
+    for t in "${targets[@]}"; do
+        result=$b/fuzz_$t.result
+        if [ -s "$result" ]; then cat "$result"; else echo "$(basename "$b")/fuzz_$t: FINDING, no summary"; fi
+        grep -q '^[a-z_-]*/fuzz_[a-z_]*: ok,' "$result" 2>/dev/null || status=1
+    done
 done
 exit $status

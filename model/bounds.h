@@ -1,0 +1,41 @@
+// Sizes of the I/O buffers and the bounds that the buffered writer and
+// reader rely on, each derived from the one it must cover.
+#pragma once
+
+#include <cstddef>
+
+// A tree of 256 leaves is at most 255 levels deep.
+constexpr int kMaxCodeWordBits = 255;
+// The decoder's walk loads 64 bits at the byte where a code word begins.
+constexpr size_t kPeekBytes = 8;
+// Bytes from the one where a code word begins to the one holding its last
+// bit, at the worst start position 7.
+constexpr size_t kMaxCodeWordBytes = (7 + kMaxCodeWordBits + 7) / 8;
+
+// The test build with VOREK_SMALL_BUFFERS shrinks every buffer to a few
+// bytes, so that short inputs reach each of their edges.
+#ifdef VOREK_SMALL_BUFFERS
+constexpr size_t kReadBlockSize = 3;     // compressor: input read per call
+constexpr size_t kCodeBufferSize = 6;    // compressor: bytes of code words before a write
+constexpr size_t kInputBufferSize = 5;   // decompressor: input beyond the margin
+constexpr size_t kOutputBufferSize = 3;  // decompressor: bytes before a write
+#else
+constexpr size_t kReadBlockSize = size_t{1} << 16;
+constexpr size_t kCodeBufferSize = size_t{1} << 16;
+constexpr size_t kInputBufferSize = size_t{1} << 16;
+constexpr size_t kOutputBufferSize = size_t{1} << 16;
+#endif
+
+// The code writer keeps its last two bytes back for the end check and
+// stores 32 bits at a time.
+constexpr size_t kCodeBufferKeep = 2;
+constexpr size_t kCodeStoreBytes = 4;
+static_assert(kCodeBufferSize >= kCodeBufferKeep + kCodeStoreBytes,
+              "after a flush the code buffer must have room for one store");
+
+// While this many bytes lie ahead of a code word's first byte, the decoder
+// walks it and reads the boundary after it with no bound checks: the whole
+// code word, the byte after it, and a full peek from its first byte.
+constexpr size_t kInputMargin = 48;
+static_assert(kInputMargin >= kMaxCodeWordBytes + 1, "the margin must hold the longest code word and the byte after it");
+static_assert(kInputMargin >= kPeekBytes, "the margin must hold a peek");
