@@ -2,17 +2,11 @@
 
 #include <cstring>
 
-#include "fatal.h"
-#include "file_io.h"
-
-BitWriter writer;
-
-void bit_writer_init() { std::memset(&writer, 0, sizeof writer); }
+void bit_writer_init(BitWriter& w) { std::memset(&w, 0, sizeof w); }
 
 namespace {
 
-void track_zero_tail(int bit, int pos) {
-    BitWriter& w = writer;
+void track_zero_tail(BitWriter& w, int bit, int pos) {
     if (pos == 0) {
         w.zero_tail_prev = w.zero_tail_here;
         w.zero_tail_here = 0;
@@ -25,10 +19,9 @@ void track_zero_tail(int bit, int pos) {
 
 }  // namespace
 
-void put_bit(unsigned char bit, FILE* out) {
-    BitWriter& w = writer;
-    CHECK_THAT(bit == 0 || bit == 1, "bit == 0 || bit == 1");
-    CHECK_THAT(w.bloc / 8 <= 2 * 128, "bloc/8 <= 2*128");
+void put_bit(BitWriter& w, Fault& fault, unsigned char bit, ByteSink out) {
+    CHECK_THAT(fault, bit == 0 || bit == 1, "bit == 0 || bit == 1");
+    CHECK_THAT(fault, w.bloc / 8 <= 2 * 128, "bloc/8 <= 2*128");
 
     // At a byte boundary pass finished bytes on, but hold back the last one
     // while it ends in a 1 bit of the current code word: the end rule may
@@ -36,7 +29,7 @@ void put_bit(unsigned char bit, FILE* out) {
     if (w.bloc % 8 == 0) {
         int n = (w.bloc - w.cw.tail_ones) / 8;
         if (n > 0) {
-            write_output(out, w.outbuf, static_cast<size_t>(n));
+            out.write(out.context, w.outbuf, static_cast<size_t>(n));
             std::memmove(w.outbuf, w.outbuf + n, sizeof w.outbuf - static_cast<size_t>(n));
             w.bloc -= 8 * n;
         }
@@ -47,7 +40,7 @@ void put_bit(unsigned char bit, FILE* out) {
 
     int pos = w.bloc % 8;
     track_code_bit(w.cw, bit, pos, w.first_bit != 0);
-    track_zero_tail(bit, pos);
+    track_zero_tail(w, bit, pos);
     if (w.first_bit) {
         w.cw.tail_ones = 0;
         w.first_bit = 0;
@@ -56,8 +49,7 @@ void put_bit(unsigned char bit, FILE* out) {
     ++w.bloc;
 }
 
-bool finish_stream(FILE* out) {
-    BitWriter& w = writer;
+bool finish_stream(BitWriter& w, Fault& fault, ByteSink out) {
     // The end of the stream is a boundary like the start of a code word.
     w.cw.drop_ok = boundary_drop_ok(w.cw, w.bloc % 8);
     // The reader looks for the end only in the last byte of the file: the
@@ -69,10 +61,10 @@ bool finish_stream(FILE* out) {
         w.bloc -= w.bloc % 8;  // the unfinished byte holds only 1 bits: leave it out
     } else {
         ends_readably = !w.zero_tail_here;
-        while (w.bloc % 8 != 0) put_bit(0, out);
+        while (w.bloc % 8 != 0 && !failed(fault)) put_bit(w, fault, 0, out);
     }
-    CHECK_THAT(w.bloc % 8 == 0, "bloc%8 == 0");
-    write_output(out, w.outbuf, static_cast<size_t>((w.bloc + 7) / 8));
+    CHECK_THAT(fault, w.bloc % 8 == 0, "bloc%8 == 0", false);
+    if (w.bloc > 0) out.write(out.context, w.outbuf, static_cast<size_t>((w.bloc + 7) / 8));
     w.bloc = 0;
     return ends_readably;
 }

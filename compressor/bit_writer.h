@@ -3,11 +3,16 @@
 // header, no length, no checksum.  An unfinished last byte is completed with
 // 0 bits, or left out when it holds only 1 bits of a last code word that
 // began in an earlier byte and the boundary rule (code_word.h) allows it.
+//
+// This is the step-by-step form, one bit per call: the reference that the
+// encoder's code writer is tested against.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
+#include "byte_streams.h"
 #include "code_word.h"
+#include "fault.h"
 
 struct BitWriter {
     // Bit j of the held bits lies in outbuf[j / 8] under 0x80 >> (j % 8).
@@ -22,11 +27,10 @@ struct BitWriter {
     int zero_tail_prev;  // the same for the byte before the current one
 };
 
-extern BitWriter writer;
-
-void bit_writer_init();
-void put_bit(unsigned char bit, FILE* out);
+void bit_writer_init(BitWriter& w);
+// A failed check is left in `fault` and the bit is not written.
+void put_bit(BitWriter& w, Fault& fault, unsigned char bit, ByteSink out);
 // Ends the stream by the end-of-stream rule and writes every byte still held.
 // Returns false when the reader would end the stream before its last code
 // word (the format's gap); the bytes written then do not decode back.
-bool finish_stream(FILE* out);
+bool finish_stream(BitWriter& w, Fault& fault, ByteSink out);

@@ -1,41 +1,12 @@
 #include "code_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "file_io.h"
+void code_writer_init(CodeWriter& w) { std::memset(&w, 0, sizeof w); }
 
-CodeWriter code_writer;
-
-void flush_code_buffer() {
-    CodeWriter& w = code_writer;
-    size_t n = static_cast<size_t>(w.pos - w.buf);
-    if (n <= kCodeBufferKeep) return;
-    write_output(w.out, w.buf, n - kCodeBufferKeep);
-    std::memmove(w.buf, w.buf + n - kCodeBufferKeep, kCodeBufferKeep);
-    w.flushed += n - kCodeBufferKeep;
-    w.pos = w.buf + kCodeBufferKeep;
-}
-
-namespace {
-
-// Makes room before it stores: the buffer may be full between calls.
-void store_byte(unsigned char b) {
-    CodeWriter& w = code_writer;
-    if (static_cast<size_t>(w.pos - w.buf) >= sizeof w.buf) flush_code_buffer();
-    *w.pos++ = b;
-}
-
-}  // namespace
-
-void code_writer_init(FILE* out) {
-    std::memset(&code_writer, 0, sizeof code_writer);
-    code_writer.out = out;
-    code_writer.pos = code_writer.buf;
-}
-
-void put_long_code_word(const uint64_t* words, int count, int n_top) {
-    CodeWriter& w = code_writer;
-    note_code_word_start();
+void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top) {
+    note_code_word_start(w);
     uint64_t n = static_cast<uint64_t>(n_top) + 64u * static_cast<uint64_t>(count - 1);
     // More than 16 positions: the head of the code word does not count.
     unsigned pos = static_cast<unsigned>(w.total_bits % 8);
@@ -45,28 +16,31 @@ void put_long_code_word(const uint64_t* words, int count, int n_top) {
     for (int k = count - 1; k >= 0; --k) {
         int bits = k == count - 1 ? n_top : 64;
         if (bits > 32) {
-            append_bits(words[k] >> 32, bits - 32);
+            append_bits(w, words[k] >> 32, bits - 32);
             bits = 32;
         }
-        append_bits(words[k] & 0xffffffffu, bits);
+        append_bits(w, words[k] & 0xffffffffu, bits);
     }
 }
 
-bool finish_code_stream() {
-    CodeWriter& w = code_writer;
+bool finish_code_stream(CodeWriter& w) {
     // Whole bytes still in the accumulator, then the unfinished byte:
     // completed with 0 bits, or left out when drop_ok allows it.
     while (w.acc_bits >= 8) {
-        store_byte(static_cast<unsigned char>(w.acc >> 56));
+        w.buf[w.len++] = static_cast<unsigned char>(w.acc >> 56);
         w.acc <<= 8;
         w.acc_bits -= 8;
     }
-    if (w.acc_bits > 0 && !w.drop_ok) store_byte(static_cast<unsigned char>(w.acc >> 56));
-    uint64_t file_bytes = w.flushed + static_cast<uint64_t>(w.pos - w.buf);
+    if (w.acc_bits > 0 && !w.drop_ok) w.buf[w.len++] = static_cast<unsigned char>(w.acc >> 56);
+    w.acc = 0;
+    w.acc_bits = 0;
+    w.finished = true;
+    uint64_t file_bytes = w.flushed + w.len;
 
     // A reader ends the stream at the first code word that begins in the
     // last byte at a position other than 0, with drop_ok 0 and nothing but
     // 0 bits from there to the end of the byte.  Only the end may be there.
+    // The last byte is still in buf: the drain keeps two back until now.
     bool ends_readably = true;
     if (file_bytes > 0) {
         uint64_t last = file_bytes - 1;
@@ -79,8 +53,21 @@ bool finish_code_stream() {
                 ends_readably = false;
         }
     }
-    write_output(w.out, w.buf, static_cast<size_t>(w.pos - w.buf));
-    w.flushed = file_bytes;
-    w.pos = w.buf;
     return ends_readably;
+}
+
+size_t drain_code_buffer(CodeWriter& w, unsigned char* out, size_t space) {
+    size_t hold = w.finished ? 0 : kCodeBufferKeep;
+    size_t ready = w.len > hold ? w.len - hold : 0;
+    size_t n = ready > w.taken ? std::min(ready - w.taken, space) : 0;
+    if (n > 0) std::memcpy(out, w.buf + w.taken, n);
+    w.taken += n;
+    // Everything ready is out: move what is held to the front.
+    if (w.taken == ready && w.taken > 0) {
+        std::memmove(w.buf, w.buf + w.taken, w.len - w.taken);
+        w.flushed += w.taken;
+        w.len -= w.taken;
+        w.taken = 0;
+    }
+    return n;
 }

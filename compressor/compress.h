@@ -1,12 +1,35 @@
+// The encoder behind vorek_encoder, and the step-by-step form of the
+// compressor that it is tested against.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
-// Compresses every byte of `in` into `out`: a fresh model, one code word per
-// byte, the end-of-stream rule.  Returns false when the input falls into the
-// format's gap: its stream would end with code words of 0 bits that a reader
-// cannot tell from fill, so it would not decode back.
-bool compress_stream(FILE* in, FILE* out);
+#include "bit_writer.h"
+#include "code_writer.h"
+#include "model.h"
+#include "vorek.h"
 
-// The same, one bit at a time through put_bit: the reference form.
-bool compress_stream_literal(FILE* in, FILE* out);
+struct vorek_encoder {
+    CodeModel model;
+    CodeWriter writer;
+    uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
+    int result;  // VOREK_OK, or what every later call gives
+    bool ended;  // vorek_encode_end has applied the end rule
+};
+
+void encoder_init(vorek_encoder& e);
+
+// Encodes bytes from data while the code buffer has room for a code word,
+// each code word from the tree before that byte's update.  Returns the count
+// taken; stops early at a fault of the model.
+size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n);
+
+// The step-by-step form, one bit at a time through put_bit and
+// update_symbol_literal.  `m` and `w` are set up here.  Returns VOREK_OK,
+// VOREK_E_GAP (the stream is written all the same) or the model's fault.
+int compress_literal(CodeModel& m, BitWriter& w, const unsigned char* data, size_t n, ByteSink out);
+
+// Writes the code word of byte c from the current tree; does not update it.
+void encode_symbol(CodeModel& m, BitWriter& w, int c, ByteSink out);
+// Writes the path from the root down to child, root end first.
+void emit_path(CodeModel& m, BitWriter& w, const Node* node, const Node* child, ByteSink out);

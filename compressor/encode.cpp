@@ -1,23 +1,97 @@
-#include "encode.h"
+// The encoder's inner loop: one climb per byte collects the code word and,
+// where it can, applies the update on the way.
+#include "compress.h"
+#include "fused_update.h"
 
-#include "bit_writer.h"
-#include "fatal.h"
+namespace {
 
-void emit_path(const Node* node, const Node* child, FILE* out) {
-    if (node->parent) emit_path(node->parent, node, out);
-    if (!child) return;
-    if (child == node->right) {
-        put_bit(1, out);
-        ++writer.cw.tail_ones;
-    } else {
-        CHECK_THAT(node->left == child, "node->left == child");
-        put_bit(0, out);
-        writer.cw.tail_ones = 0;
+// The code word of a leaf, collected while climbing: bit k of the code
+// word counted from its end is bit k % 64 of `bits` once the earlier words
+// are spilled.  Deep leaves only: the encoder's spill takes the 64-bit
+// words of a code word longer than 64, from its end.  Only `bits` and `n`
+// live in registers through the climb.
+struct CodeWordBits {
+    uint64_t bits = 0;
+    int n = 0;  // bits collected
+
+    void add(uint64_t* spill, const Node* node, const Node* parent) {
+        if ((n & 63) == 0 && n != 0) {
+            spill[n / 64 - 1] = bits;
+            bits = 0;
+        }
+        bits |= static_cast<uint64_t>(parent->right == node) << (n & 63);
+        ++n;
     }
+    void put(CodeWriter& w, uint64_t* spill) {
+        if (n <= 64) {
+            put_code_word(w, bits, n);
+        } else {
+            int count = (n + 63) / 64;
+            spill[count - 1] = bits;
+            put_long_code_word(w, spill, count, n - 64 * (count - 1));
+        }
+    }
+};
+
+void collect_rest(CodeWordBits& cw, uint64_t* spill, Node* node) {
+    for (Node* p; (p = node->parent); node = p) cw.add(spill, node, p);
 }
 
-void encode_symbol(int c, FILE* out) {
-    writer.first_bit = 1;
-    const Node* leaf = model.leaf_of[c];
-    if (leaf->parent) emit_path(leaf->parent, leaf, out);
+// A repeated byte: `Rounds` increments of `Amount`.  One climb collects the
+// code word (from the tree before the update) and applies the fused
+// increment on the way; that changes only weights, so the bits are those of
+// the tree as it stood.  Where the fused test fails, the increments run one
+// by one after the code word is complete.
+template <int64_t Amount, int Rounds>
+bool encode_repeated(vorek_encoder& e, Node* leaf) {
+    CodeWordBits cw;
+    Node* stop =
+        fused_climb<Amount, Rounds>(e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); });
+    if (stop) collect_rest(cw, e.spill, stop);
+    cw.put(e.writer, e.spill);
+    if (!stop) return true;
+    for (int r = 0; r < Rounds && !failed(e.model.fault); ++r)
+        increment_weight(e.model, leaf, static_cast<int32_t>(Amount));
+    return !failed(e.model.fault);
+}
+
+bool encode_first(vorek_encoder& e, int c) {
+    CodeWordBits cw;
+    collect_rest(cw, e.spill, e.model.leaf_of[c]);
+    cw.put(e.writer, e.spill);
+    update_first_occurrence(e.model, c);
+    return !failed(e.model.fault);
+}
+
+// False at a fault of the model.
+inline bool encode_and_update(vorek_encoder& e, int c) {
+    CodeModel& m = e.model;
+    Node* leaf = m.leaf_of[c];
+    if (m.unseen_count == 0) return encode_repeated<1024, 1>(e, leaf);
+    if (m.seen[c]) return encode_repeated<512, 2>(e, leaf);
+    return encode_first(e, c);
+}
+
+}  // namespace
+
+void encoder_init(vorek_encoder& e) {
+    model_init(e.model);
+    code_writer_init(e.writer);
+    e.result = VOREK_OK;
+    e.ended = false;
+}
+
+size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
+    const unsigned char* p = data;
+    const unsigned char* const end = data + n;
+    while (p < end) {
+        // Each byte stores at most kCodeWordRoom bytes, so a batch of this
+        // many needs no check of the room inside it.
+        size_t batch = code_room(e.writer) / kCodeWordRoom;
+        if (batch == 0) break;
+        const unsigned char* batch_end = static_cast<size_t>(end - p) > batch ? p + batch : end;
+        while (p < batch_end)
+            if (!encode_and_update(e, *p++)) return static_cast<size_t>(p - data);
+    }
+    return static_cast<size_t>(p - data);
 }

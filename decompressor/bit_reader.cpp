@@ -2,25 +2,20 @@
 
 #include <cstring>
 
-#include "file_io.h"
-
-BitReader reader;
-
-void bit_reader_init() {
-    std::memset(&reader, 0, sizeof reader);
-    reader.bitpos = 1024;
+void bit_reader_init(BitReader& r) {
+    std::memset(&r, 0, sizeof r);
+    r.bitpos = 1024;
 }
 
-int get_bit(FILE* in) {
-    BitReader& r = reader;
+int get_bit(BitReader& r, ByteSource in) {
     if (!r.primed) {
-        r.bits_left = 8 * static_cast<int>(read_input(in, r.inbuf + 128, 2));
+        r.bits_left = 8 * static_cast<int>(in.read(in.context, r.inbuf + 128, 2));
         r.primed = 1;
     }
     if (r.bitpos == 1024) {
         r.inbuf[0] = r.inbuf[128];
         r.inbuf[1] = r.inbuf[129];
-        r.bits_left += 8 * static_cast<int>(read_input(in, r.inbuf + 2, 128));
+        r.bits_left += 8 * static_cast<int>(in.read(in.context, r.inbuf + 2, 128));
         r.bitpos = 0;
     }
     --r.bits_left;

@@ -3,10 +3,14 @@
 // file, and it recognises the end of the stream at the first bit of a code
 // word from the same boundary rule the writer follows.  Bits asked for
 // beyond the end of the file are 1 bits.
+//
+// This is the step-by-step form, one bit per call: the reference that the
+// decoder is tested against.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
+#include "byte_streams.h"
 #include "code_word.h"
 
 struct BitReader {
@@ -23,7 +27,5 @@ struct BitReader {
     CodeWordState cw;
 };
 
-extern BitReader reader;
-
-void bit_reader_init();
-int get_bit(FILE* in);
+void bit_reader_init(BitReader& r);
+int get_bit(BitReader& r, ByteSource in);

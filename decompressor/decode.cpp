@@ -1,27 +1,188 @@
-#include "decode.h"
+// The decoder's inner loop.  It reads 64-bit windows of its input buffer,
+// looks up the first 8 bits of a code word in a table whose entries stay
+// valid until a link on their way from the root changes, and walks the next
+// code word while the update of the current one runs.  Near the end of
+// what it holds it goes bit by bit, and decodes only what is certain.
+#include <cstring>
 
-#include <cstdlib>
-
-#include "bit_reader.h"
-#include "fatal.h"
-#include "model.h"
+#include "decompress.h"
+#include "fused_update.h"
 
 namespace {
 
-[[noreturn]] void illegal_tree() {
-    std::fputs("Illegal tree!\n", stderr);
-    std::exit(exit_status::illegal_tree);
+constexpr size_t kMargin = kInputMargin;
+// The walk peeks at least this many bits, whatever the start position.
+constexpr size_t kPeekBits = 8 * kPeekBytes - 7;
+static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits");
+
+inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
+
+// Big-endian on every host; written out so that compilers see one load
+// and, on a little-endian host, one byte swap.
+inline uint64_t load_be64(const unsigned char* p) {
+    static_assert(kPeekBytes == 8, "a peek is one 64-bit load");
+    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 |
+           static_cast<uint64_t>(p[2]) << 40 | static_cast<uint64_t>(p[3]) << 32 |
+           static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
+           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
+}
+
+// drop_ok at the boundary after the n-bit code word that starts at `start`,
+// from the bits themselves: both ends of a code word that began in an
+// earlier byte than the boundary's are whole bits of the file.  Reads the
+// boundary's byte, so that byte must be held (the margin sees to that).
+int drop_ok_after_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
+    unsigned pos = static_cast<unsigned>(start % 8);
+    unsigned next_pos = static_cast<unsigned>((start + n) % 8);
+    unsigned before_boundary = (0xFF00u >> next_pos) & 0xFFu;  // the bits before it in its byte
+    unsigned tail_ones = (buf[(start + n) / 8] & before_boundary) == before_boundary;
+    unsigned head_or = (buf[start / 8] & (0xFFu >> pos)) != 0;
+    return drop_ok_at_end(pos + n, pos, head_or, tail_ones, drop_ok);
+}
+
+// The same where the boundary may be the end of what is held: a boundary
+// at the start of a byte never allows leaving a byte out, and has no bits
+// before it to read.
+int drop_ok_after_held_bits(const unsigned char* buf, size_t start, size_t n, int drop_ok) {
+    if ((start + n) % 8 == 0) return 0;
+    return drop_ok_after_bits(buf, start, n, drop_ok);
+}
+
+// Entries are filled one at a time as they are needed, so a tree that
+// changes at nearly every byte, as on random data, costs no more than
+// walking it.
+void fill_first_byte(vorek_decoder& d, unsigned bits) {
+    const Node* node = d.model.root;
+    unsigned char depth = 0;
+    while (depth < 8 && is_internal(node)) node = (bits >> (7 - depth++)) & 1 ? node->right : node->left;
+    d.first_byte.node[bits] = node;
+    d.first_byte.depth[bits] = depth;
+    d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
+}
+
+// Walks the tree from the root on bits that all lie in the buffer.
+struct Walk {
+    const Node* leaf;
+    size_t depth;
+};
+
+inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
+    uint64_t peek = load_be64(buf + start / 8) << (start % 8);
+    unsigned first = static_cast<unsigned>(peek >> 56);
+    if (d.first_byte.filled_at[first] != d.model.prefix_changes[first]) fill_first_byte(d, first);
+    const Node* node = d.first_byte.node[first];
+    size_t n = d.first_byte.depth[first];
+    if (!is_internal(node)) return {node, n};
+    peek <<= 8;
+    while (is_internal(node)) {
+        if (n == kPeekBits) {  // a deep leaf: go on bit by bit
+            while (is_internal(node)) node = bit_at(buf, start + n++) ? node->right : node->left;
+            break;
+        }
+        node = (peek >> 63) ? node->right : node->left;
+        peek <<= 1;
+        ++n;
+    }
+    return {node, n};
+}
+
+// decoded: one byte written; last: one byte written, and the stream ends
+// after it; end: the stream ended before a code word; wait: more input
+// is needed.
+enum class Step { decoded, last, end, wait };
+
+// One code word near the end of what is held.  Until the input has ended,
+// any byte held may be the last of the file: a code word that begins in
+// the last byte held at a position other than 0 may be the end of the
+// stream, and one that runs past the bytes held needs the bits after them,
+// so both wait.  Once it has ended: a code word that begins in the last
+// byte at a position other than 0, with drop_ok 0 and only 0 bits from
+// there to the end of that byte, is the end of the stream; bits beyond the
+// end of the file read as 1; and the stream ends after the code word that
+// uses the file's last bit.
+Step decode_checked(vorek_decoder& d, unsigned char* out) {
+    DecoderInput& s = d.input;
+    const size_t total = 8 * s.len;  // bits held, from buf[0] on
+    const size_t start = s.bit;
+    const size_t pos = start % 8;
+    if (!d.input_ended) {
+        if (start + 7 >= total) return Step::wait;
+    } else {
+        if (start >= total) return Step::end;
+        if (start + 7 >= total) {
+            unsigned last_byte = s.buf[start / 8];
+            if ((last_byte & (0xFFu >> pos)) == 0 && d.drop_ok == 0) return Step::end;
+        }
+    }
+    const Node* node = d.model.root;
+    size_t i = start;
+    while (is_internal(node)) {
+        int bit = 1;
+        if (i < total)
+            bit = bit_at(s.buf, i);
+        else if (!d.input_ended)
+            return Step::wait;
+        node = bit ? node->right : node->left;
+        ++i;
+    }
+    *out = static_cast<unsigned char>(node->symbol);
+    update_symbol(d.model, node->symbol);
+    if (d.input_ended && i >= total) return Step::last;
+    d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
+    s.bit = i;
+    return Step::decoded;
+}
+
+// Code words that begin before bit `limit` have the margin ahead of them.
+// The run keeps its position, drop_ok and output in locals, which the
+// model's updates cannot touch, and stores them when it stops.
+unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
+    const unsigned char* const buf = d.input.buf;
+    size_t bit = d.input.bit;
+    int drop_ok = d.drop_ok;
+    // The walk for the next code word runs before the update of the current
+    // one, so the two overlap: a fused update changes only weights and
+    // leaves the walk valid; any other update counts in tree_changes.
+    Walk next = walk(d, buf, bit);
+    uint64_t next_tree = d.model.tree_changes;
+    for (;;) {
+        Walk w = next;
+        if (next_tree != d.model.tree_changes) w = walk(d, buf, bit);
+        drop_ok = drop_ok_after_bits(buf, bit, w.depth, drop_ok);
+        bit += w.depth;
+        *out++ = static_cast<unsigned char>(w.leaf->symbol);
+        bool more = out < out_end && bit < limit;
+        if (more) {
+            next = walk(d, buf, bit);
+            next_tree = d.model.tree_changes;
+        }
+        if (!update_symbol_inline(d.model, w.leaf->symbol) || !more) break;
+    }
+    d.input.bit = bit;
+    d.drop_ok = drop_ok;
+    return out;
 }
 
 }  // namespace
 
-int decode_symbol(FILE* in) {
-    const Node* node = model.root;
-    if (!node) illegal_tree();
-    while (is_internal(node)) {
-        node = get_bit(in) ? node->right : node->left;
-        if (!node) illegal_tree();  // reported even when this bit ended the stream
-        if (reader.end_seen) break;
+void decoder_init(vorek_decoder& d) {
+    std::memset(&d, 0, sizeof d);
+    model_init(d.model);
+    for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
+    d.result = VOREK_OK;
+}
+
+size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size) {
+    DecoderInput& s = d.input;
+    while (pos < size && !d.done && !failed(d.model.fault)) {
+        if (s.bit / 8 + kMargin <= s.len) {
+            pos = static_cast<size_t>(decode_run(d, out + pos, out + size, 8 * (s.len - kMargin + 1)) - out);
+            continue;
+        }
+        Step step = decode_checked(d, out + pos);
+        if (step == Step::wait) break;
+        if (step != Step::decoded) d.done = true;
+        if (step != Step::end) ++pos;
     }
-    return node->symbol;
+    return pos;
 }

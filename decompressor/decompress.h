@@ -1,10 +1,56 @@
+// The decoder behind vorek_decoder, and the step-by-step form of the
+// decompressor that it is tested against.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 
-// Decodes the compressed stream `in` into `out` with a fresh model, until the
-// end of the stream is recognised or every bit of the file has been used.
-void decompress_stream(FILE* in, FILE* out);
+#include "bit_reader.h"
+#include "bounds.h"
+#include "model.h"
+#include "vorek.h"
 
-// The same, one bit at a time through get_bit: the reference form.
-void decompress_stream_literal(FILE* in, FILE* out);
+// Where the first 8 bits of a code word lead from the root: the leaf, when
+// its code word has at most 8 bits, else the node at depth 8.  An entry is
+// valid while its count in the model's prefix_changes stands where it was
+// filled.
+struct FirstByteTable {
+    const Node* node[256];
+    unsigned char depth[256];
+    uint64_t filled_at[256];
+};
+
+struct DecoderInput {
+    size_t len;  // bytes in buf
+    size_t bit;  // next bit, counted from buf[0]
+    unsigned char buf[kInputBufferSize + kInputMargin];
+};
+
+struct vorek_decoder {
+    CodeModel model;
+    FirstByteTable first_byte;
+    DecoderInput input;
+    int drop_ok;      // at the boundary before input.bit
+    bool input_ended; // vorek_decode_end: buf holds the last bytes of the file
+    bool done;        // the end of the stream is behind
+    int result;       // VOREK_OK, or what every later call gives
+};
+
+void decoder_init(vorek_decoder& d);
+
+// Decodes what is certain from the bytes held into out[pos..size), until
+// that is full, more input is needed, or the stream is done.  Returns the
+// new pos; stops at a fault of the model.
+size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size);
+
+// The step-by-step form, one bit at a time through get_bit and
+// update_symbol_literal, from `in` until the end of the stream is
+// recognised or every bit has been used.  `m` and `r` are set up here.
+// Returns VOREK_OK, VOREK_E_ILLEGAL_TREE or the model's fault.
+int decompress_literal(CodeModel& m, BitReader& r, ByteSource in, ByteSink out);
+
+// Walks the tree from the root by the reader's bits.  Gives the byte value of
+// the leaf reached, or 256 when the walk was cut short by the end of the
+// stream at an internal node; the caller tells the two apart by end_seen.
+// An absent node on the way gives -1.
+int decode_symbol(CodeModel& m, BitReader& r, ByteSource in);

@@ -12,26 +12,27 @@ constexpr size_t kPeekBytes = 8;
 // bit, at the worst start position 7.
 constexpr size_t kMaxCodeWordBytes = (7 + kMaxCodeWordBits + 7) / 8;
 
-// The test build with VOREK_SMALL_BUFFERS shrinks every buffer to a few
-// bytes, so that short inputs reach each of their edges.
-#ifdef VOREK_SMALL_BUFFERS
-constexpr size_t kReadBlockSize = 3;     // compressor: input read per call
-constexpr size_t kCodeBufferSize = 6;    // compressor: bytes of code words before a write
-constexpr size_t kInputBufferSize = 5;   // decompressor: input beyond the margin
-constexpr size_t kOutputBufferSize = 3;  // decompressor: bytes before a write
-#else
-constexpr size_t kReadBlockSize = size_t{1} << 16;
-constexpr size_t kCodeBufferSize = size_t{1} << 16;
-constexpr size_t kInputBufferSize = size_t{1} << 16;
-constexpr size_t kOutputBufferSize = size_t{1} << 16;
-#endif
-
 // The code writer keeps its last two bytes back for the end check and
-// stores 32 bits at a time.
+// stores 32 bits at a time from an accumulator that holds at most 31 bits
+// between code words: one code word stores at most this many bytes.
 constexpr size_t kCodeBufferKeep = 2;
 constexpr size_t kCodeStoreBytes = 4;
-static_assert(kCodeBufferSize >= kCodeBufferKeep + kCodeStoreBytes,
-              "after a flush the code buffer must have room for one store");
+constexpr size_t kCodeWordRoom = (31 + kMaxCodeWordBits) / 32 * kCodeStoreBytes;
+
+// The test build with VOREK_SMALL_BUFFERS shrinks every buffer to a few
+// bytes (the code buffer to one code word's room beyond what it keeps), so
+// that short inputs reach each of their edges.
+#ifdef VOREK_SMALL_BUFFERS
+constexpr size_t kCodeBufferSize = kCodeBufferKeep + kCodeWordRoom + 1;
+constexpr size_t kInputBufferSize = 5;  // decoder: input beyond the margin
+#else
+constexpr size_t kCodeBufferSize = size_t{1} << 16;
+constexpr size_t kInputBufferSize = size_t{1} << 16;
+#endif
+
+static_assert(kCodeBufferSize >= kCodeBufferKeep + kCodeWordRoom,
+              "the code buffer must hold what it keeps and one code word");
+static_assert(kCodeWordRoom >= kCodeStoreBytes, "the end of a stream stores at most one accumulator");
 
 // While this many bytes lie ahead of a code word's first byte, the decoder
 // walks it and reads the boundary after it with no bound checks: the whole

@@ -1,9 +1,5 @@
 // Child-order pass, run on both former parents after every subtree exchange.
 // Only left/right links change; weights and the list are not touched.
-#include <cstdio>
-#include <cstdlib>
-
-#include "fatal.h"
 #include "model.h"
 
 namespace {
@@ -11,11 +7,6 @@ namespace {
 // A consistent tree has paths of at most 256 nodes; the limit only guards
 // against a cyclic parent chain.
 constexpr int kWalkLimit = 300;
-
-[[noreturn]] void walk_ran_away(int count) {
-    std::printf(" **fatal DV error ** i = %d \n", count);
-    std::exit(exit_status::walk_error);
-}
 
 int right_depth(const Node* n) {
     int d = 0;
@@ -29,16 +20,14 @@ int left_depth(const Node* n) {
     return d;
 }
 
-bool on_left_path(const Node* n) {
-    const LeftPath& lp = model.left_path;
-    return lp.holds && lp.mark[node_index(n)] == lp.epoch;
+bool on_left_path(const CodeModel& m, const Node* n) {
+    const LeftPath& lp = m.left_path;
+    return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
 }
 
 }  // namespace
 
-bool child_order_shortcut = true;
-
-void note_child_change(const Node* n) {
+void note_child_change(CodeModel& m, const Node* n) {
     unsigned path = 0;  // n's code word, read upward: its last bit lowest
     int depth = 0;
     for (const Node* c = n; c->parent; c = c->parent) {
@@ -47,39 +36,39 @@ void note_child_change(const Node* n) {
     }
     if (depth == 8) return;
     unsigned first = path << (8 - depth);
-    for (unsigned i = first; i < first + (1u << (8 - depth)); ++i) ++model.prefix_changes[i];
+    for (unsigned i = first; i < first + (1u << (8 - depth)); ++i) ++m.prefix_changes[i];
 }
 
 // The path changes only when list_start changes, when a node on it moves
 // (list_start is a leaf, so a parent on the path always has its child on
 // the path, and an exchange that moves neither child leaves its left link
 // alone), or when the second phase exchanges the children of a node on it.
-void note_subtree_exchange(const Node* a, const Node* b) {
-    if (on_left_path(a) || on_left_path(b)) model.left_path.holds = false;
+void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) {
+    if (on_left_path(m, a) || on_left_path(m, b)) m.left_path.holds = false;
 }
 
-void order_children(Node* node) {
-    LeftPath& lp = model.left_path;
+void order_children(CodeModel& m, Node* node) {
+    LeftPath& lp = m.left_path;
     // Phase 1: make the path from list_start (wherever it stands now) all
     // left.  Nothing to do while that is known to hold.
-    if (!(child_order_shortcut && lp.holds && lp.start == model.list_start)) {
+    if (!(m.child_order_shortcut && lp.holds && lp.start == m.list_start)) {
         ++lp.epoch;
         int count = 0;
-        for (Node* x = model.list_start; x;) {
+        for (Node* x = m.list_start; x;) {
             Node* p = x->parent;
             if (p && p->left != x) {
-                note_child_change(p);
+                note_child_change(m, p);
                 p->right = p->left;
                 p->left = x;
             }
-            if (count > kWalkLimit) walk_ran_away(count);
-            lp.mark[node_index(x)] = lp.epoch;
+            if (count > kWalkLimit) return fault_walk(m.fault, count);
+            lp.mark[node_index(m, x)] = lp.epoch;
             x = x->parent;
             ++count;
         }
-        if (count > kWalkLimit) walk_ran_away(count);
+        if (count > kWalkLimit) return fault_walk(m.fault, count);
         lp.holds = true;
-        lp.start = model.list_start;
+        lp.start = m.list_start;
     }
 
     // Phase 2: compare node's children by one-sided depths, then by index.
@@ -88,10 +77,10 @@ void order_children(Node* node) {
     if (!r || !l) return;
     int rs = right_depth(r);
     int ls = left_depth(l);
-    if (rs > ls || (ls != 0 && node_index(r) < node_index(l))) {
-        note_child_change(node);
+    if (rs > ls || (ls != 0 && node_index(m, r) < node_index(m, l))) {
+        note_child_change(m, node);
         node->left = r;
         node->right = l;
-        if (on_left_path(node)) lp.holds = false;
+        if (on_left_path(m, node)) lp.holds = false;
     }
 }

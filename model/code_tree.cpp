@@ -3,15 +3,12 @@
 
 #include "model.h"
 
-CodeModel model;
-int32_t path_bits;
-
 namespace {
 
 // Node i takes its parent slot: right child of (i-1)/2 when i is odd, left
 // child when i is even.  So the children of p are 2p+2 (left) and 2p+1 (right).
-void attach_to_parent(Node* n, int i) {
-    Node* p = &model.nodes[(i - 1) / 2];
+void attach_to_parent(CodeModel& m, Node* n, int i) {
+    Node* p = &m.nodes[(i - 1) / 2];
     n->parent = p;
     if (i % 2 == 1)
         p->right = n;
@@ -19,36 +16,36 @@ void attach_to_parent(Node* n, int i) {
         p->left = n;
 }
 
-HeadCell* current_pool_cell() { return &model.cell_pool[model.cell_pool_pos]; }
+HeadCell* current_pool_cell(CodeModel& m) { return &m.cell_pool[m.cell_pool_pos]; }
 
 // The current pool cell now names `n` and is taken.
-void take_pool_cell(Node* n) {
-    model.cell_pool[model.cell_pool_pos].node = n;
-    ++model.cell_pool_pos;
+void take_pool_cell(CodeModel& m, Node* n) {
+    m.cell_pool[m.cell_pool_pos].node = n;
+    ++m.cell_pool_pos;
 }
 
 }  // namespace
 
-void model_init() {
-    std::memset(&model, 0, sizeof model);
-    path_bits = 0;
-    Node* nodes = model.nodes;
+void model_init(CodeModel& m) {
+    std::memset(&m, 0, sizeof m);
+    m.child_order_shortcut = true;
+    Node* nodes = m.nodes;
 
     // Leaves, one block of weight 1 whose cell names byte 0's leaf.
     for (int i = 255; i <= 510; ++i) {
         Node* n = &nodes[i];
         int b = i - 255;
-        attach_to_parent(n, i);
+        attach_to_parent(m, n, i);
         n->next = &nodes[i - 1];
         n->prev = i < 510 ? &nodes[i + 1] : nullptr;
         n->weight = 1;
         n->left = n->right = nullptr;
-        n->head = current_pool_cell();
-        model.leaf_of[b] = n;
+        n->head = current_pool_cell(m);
+        m.leaf_of[b] = n;
         n->symbol = b;
     }
-    take_pool_cell(&nodes[255]);
-    model.list_start = &nodes[510];
+    take_pool_cell(m, &nodes[255]);
+    m.list_start = &nodes[510];
 
     // Internal levels, deepest first: 254..127, 126..63, ..., 2..1.  Each
     // level is one block whose cell names its lowest index.
@@ -56,14 +53,14 @@ void model_init() {
         int low = k / 2;
         for (int i = k; i >= low; --i) {
             Node* n = &nodes[i];
-            attach_to_parent(n, i);
+            attach_to_parent(m, n, i);
             n->next = &nodes[i - 1];
             n->prev = &nodes[i + 1];
             n->weight = n->right->weight + n->left->weight;
-            n->head = current_pool_cell();
+            n->head = current_pool_cell(m);
             n->symbol = kInternalSymbol;
         }
-        take_pool_cell(&nodes[low]);
+        take_pool_cell(m, &nodes[low]);
     }
 
     Node* r = &nodes[0];
@@ -71,11 +68,11 @@ void model_init() {
     r->next = nullptr;
     r->prev = &nodes[1];
     r->weight = r->right->weight + r->left->weight;
-    r->head = current_pool_cell();
+    r->head = current_pool_cell(m);
     r->symbol = kInternalSymbol;
-    take_pool_cell(r);
-    model.root = r;
+    take_pool_cell(m, r);
+    m.root = r;
 
-    std::memset(model.seen, 0, sizeof model.seen);
-    model.unseen_count = 256;
+    std::memset(m.seen, 0, sizeof m.seen);
+    m.unseen_count = 256;
 }

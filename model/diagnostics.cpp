@@ -1,65 +1,80 @@
 // Debugging aids: list checks and dumps of the tree and the list.  Neither
-// command calls them.
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
+// tool calls them.  The texts go to the caller's sink.
+#include <cstring>
 
-#include "fatal.h"
 #include "model.h"
 
-void check_list(const Node* lnode) {
+namespace {
+
+void put(TextSink out, const char* text) { out.write(out.context, text, std::strlen(text)); }
+
+}  // namespace
+
+void check_list(CodeModel& m, const Node* lnode) {
     for (; lnode; lnode = lnode->next) {
-        CHECK_THAT(!lnode->next || lnode->next->weight >= lnode->weight,
+        CHECK_THAT(m.fault, !lnode->next || lnode->next->weight >= lnode->weight,
                    "!lnode->next || lnode->next->weight >= lnode->weight");
-        CHECK_THAT(lnode->head && lnode->head->node && lnode->head->node->weight == lnode->weight,
+        CHECK_THAT(m.fault, lnode->head && lnode->head->node && lnode->head->node->weight == lnode->weight,
                    "lnode->head && *(lnode->head) && (*lnode->head)->weight == lnode->weight");
         if (lnode->next) {
             if (lnode->next->weight == lnode->weight)
-                CHECK_THAT(lnode->next->head == lnode->head, "lnode->next->head == lnode->head");
+                CHECK_THAT(m.fault, lnode->next->head == lnode->head, "lnode->next->head == lnode->head");
             else
-                CHECK_THAT(lnode->next->head != lnode->head, "lnode->next->head != lnode->head");
+                CHECK_THAT(m.fault, lnode->next->head != lnode->head, "lnode->next->head != lnode->head");
         }
     }
 }
 
-void print_path(const Node* node) {
+void print_path(CodeModel& m, const Node* node, TextSink out) {
     const Node* p = node->parent;
     if (!p) return;
-    path_bits = 0;
-    print_path(p);
-    ++path_bits;
+    m.path_bits = 0;
+    print_path(m, p, out);
+    if (failed(m.fault)) return;
+    ++m.path_bits;
     if (p->left == node) {
-        std::printf("l");
+        put(out, "l");
     } else if (p->right == node) {
-        std::printf("r");
+        put(out, "r");
     } else {
-        std::printf(" TREE ERROR \n");
-        std::exit(exit_status::link_error);
+        put(out, " TREE ERROR \n");
+        set_fault(m.fault, VOREK_E_LINK, " TREE ERROR \n");
     }
 }
 
-void dump_tree(const Node* node) {
-    if (!node) return;
+void dump_tree(CodeModel& m, const Node* node, TextSink out) {
+    if (!node || failed(m.fault)) return;
     if (!is_internal(node)) {
-        std::printf("z%2.2xz", static_cast<unsigned>(node->symbol));
-        std::printf("W%8.8xW ", static_cast<uint32_t>(node->weight));
-        print_path(node);
-        std::printf(" bits= %d\n", path_bits);
+        char line[32];
+        TextBuilder(line, sizeof line)
+            .add("z")
+            .add_hex(static_cast<uint32_t>(node->symbol), 2)
+            .add("zW")
+            .add_hex(static_cast<uint32_t>(node->weight), 8)
+            .add("W ");
+        put(out, line);
+        print_path(m, node, out);
+        if (failed(m.fault)) return;
+        TextBuilder(line, sizeof line).add(" bits= ").add_decimal(m.path_bits).add("\n");
+        put(out, line);
     }
-    if (node->left) CHECK_THAT(node->left->parent == node, "node->left->parent == node");
-    if (node->right) CHECK_THAT(node->right->parent == node, "node->right->parent == node");
-    dump_tree(node->left);
-    dump_tree(node->right);
-    if (node == model.root) std::printf("\n");
+    if (node->left) CHECK_THAT(m.fault, node->left->parent == node, "node->left->parent == node");
+    if (node->right) CHECK_THAT(m.fault, node->right->parent == node, "node->right->parent == node");
+    dump_tree(m, node->left, out);
+    dump_tree(m, node->right, out);
+    if (node == m.root && !failed(m.fault)) put(out, "\n");
 }
 
-void dump_list(const Node* lnode) {
+void dump_list(const Node* lnode, TextSink out) {
+    char item[32];
     for (; lnode; lnode = lnode->next) {
+        TextBuilder text(item, sizeof item);
         if (is_internal(lnode))
-            std::printf(".");
+            text.add(".");
         else
-            std::printf("s%xs", static_cast<unsigned>(lnode->symbol));
-        std::printf("(%i)", static_cast<int32_t>(static_cast<uint32_t>(lnode->weight)));
+            text.add("s").add_hex(static_cast<uint32_t>(lnode->symbol)).add("s");
+        text.add("(").add_decimal(static_cast<int32_t>(static_cast<uint32_t>(lnode->weight))).add(")");
+        put(out, item);
     }
-    std::printf("\n");
+    put(out, "\n");
 }

@@ -32,9 +32,9 @@
 // below the root that passed.  Returns none on success; otherwise the node
 // that failed, with every weight as it was.
 template <int64_t Amount, int Rounds, typename Visit>
-inline Node* fused_climb(Node* leaf, Visit visit) {
+inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
-    Node* const root = model.root;
+    Node* const root = m.root;
     Node* node = leaf->parent;
     {
         const Node* nx = leaf->next;
@@ -75,21 +75,22 @@ int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch
 void add_along_path(Node* n, int64_t k);
 
 // First occurrence of b, with runs of moveless increments added at once.
-void update_first_occurrence(int32_t b);
+void update_first_occurrence(CodeModel& m, int32_t b);
 
-// update_symbol, for the commands' inner loops.
-inline void update_symbol_inline(int32_t b) {
-    Node* leaf = model.leaf_of[b];
+// update_symbol, for the inner loops of the encoder and the decoder.
+// Returns false at a fault, which only the step-by-step paths can meet.
+inline bool update_symbol_inline(CodeModel& m, int32_t b) {
+    Node* leaf = m.leaf_of[b];
     auto nothing = [](const Node*, const Node*) {};
-    if (model.unseen_count == 0) {
-        if (fused_climb<1024, 1>(leaf, nothing)) increment_weight(leaf, 1024);
-    } else if (model.seen[b]) {
-        if (fused_climb<512, 2>(leaf, nothing)) {
-            increment_weight(leaf, 512);
-            increment_weight(leaf, 512);
-        }
+    if (m.unseen_count == 0) {
+        if (!fused_climb<1024, 1>(m, leaf, nothing)) return true;
+        increment_weight(m, leaf, 1024);
+    } else if (m.seen[b]) {
+        if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
+        increment_weight(m, leaf, 512);
+        if (!failed(m.fault)) increment_weight(m, leaf, 512);
     } else {
-        update_first_occurrence(b);
+        update_first_occurrence(m, b);
     }
+    return !failed(m.fault);
 }
-

@@ -1,42 +1,39 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-
-#include "fatal.h"
 #include "model.h"
 
-void increment_weight(Node* n, int32_t amount) {
+void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     // The recursion toward the root, written as a loop.
     while (n) {
         // Move to the end of the block.  The block's cell keeps naming h,
         // which now stands where n stood.
         if (n->next && n->next->weight == n->weight) {
             Node* h = n->head->node;
-            swap_subtrees(h, n);
+            swap_subtrees(m, h, n);
+            if (failed(m.fault)) return;
             exchange_list_positions(h, n);
         }
         // Leave the old block.
         if (n->prev && n->prev->weight == n->weight)
             n->head->node = n->prev;
         else
-            release_head_cell(n->head);
+            release_head_cell(m, n->head);
 
         n->weight += static_cast<int64_t>(amount);
 
         if (n->next && n->weight > n->next->weight) {
-            std::printf(" *** errir \n %x %x %x\n", static_cast<uint32_t>(n->next->weight),
-                        static_cast<uint32_t>(n->weight), static_cast<uint32_t>(amount));
-            std::exit(exit_status::order_error);
+            fault_order(m.fault, static_cast<uint32_t>(n->next->weight), static_cast<uint32_t>(n->weight),
+                        static_cast<uint32_t>(amount));
+            return;
         }
         // Join the next block or open one.
         if (n->next && n->next->weight == n->weight) {
             n->head = n->next->head;
         } else {
-            n->head = alloc_head_cell();
+            n->head = alloc_head_cell(m);
             n->head->node = n;
+            if (failed(m.fault)) return;
         }
         n = n->parent;
     }
@@ -44,13 +41,13 @@ void increment_weight(Node* n, int32_t amount) {
 
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.
-void swap_subtrees(Node* a, Node* b) {
-    ++model.tree_changes;
-    note_subtree_exchange(a, b);
+void swap_subtrees(CodeModel& m, Node* a, Node* b) {
+    ++m.tree_changes;
+    note_subtree_exchange(m, a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
-    note_child_change(ap);
-    if (bp != ap) note_child_change(bp);
+    note_child_change(m, ap);
+    if (bp != ap) note_child_change(m, bp);
     if (ap->left == a)
         ap->left = b;
     else
@@ -61,8 +58,9 @@ void swap_subtrees(Node* a, Node* b) {
         bp->right = a;
     a->parent = bp;
     b->parent = ap;
-    order_children(ap);
-    order_children(bp);
+    order_children(m, ap);
+    if (failed(m.fault)) return;
+    order_children(m, bp);
 }
 
 void exchange_list_positions(Node* a, Node* b) {

@@ -8,12 +8,14 @@
 // model_init() and change it only through update_symbol(), so compressor and
 // decompressor hold identical trees before every byte.
 //
-// The state is process-wide: one model per process, reset by model_init().
+// Each encoder and decoder owns its model; model_init() resets it.  A
+// failure is recorded in the model's fault and ends its use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "fatal.h"
+#include "fault.h"
 
 struct HeadCell;
 
@@ -79,61 +81,65 @@ struct CodeModel {
     // lead stays put while the count does.
     uint64_t prefix_changes[256];
     LeftPath left_path;
+    // With the shortcut (the default) the child-order pass skips its first
+    // phase while the path it would walk is known to be all left; tests
+    // turn it off to compare.
+    bool child_order_shortcut;
+    // Depth printed by the last print_path, for the dumps.
+    int32_t path_bits;
+    // Takes the writes of a cell that a failed check could not supply.
+    HeadCell spare_cell;
+    Fault fault;
 };
 
-extern CodeModel model;
-// Depth printed by the last print_path; beside the model, for the dumps.
-extern int32_t path_bits;
-
-inline int node_index(const Node* n) { return static_cast<int>(n - model.nodes); }
+inline int node_index(const CodeModel& m, const Node* n) { return static_cast<int>(n - m.nodes); }
 inline bool is_internal(const Node* n) { return n->symbol == kInternalSymbol; }
 
 // Code tree and weight list.
-void model_init();
+void model_init(CodeModel& m);
 // A cell from the free list, last in first out, else the next pool cell.
-inline HeadCell* alloc_head_cell() {
-    if (HeadCell* cell = model.free_cells) {
-        model.free_cells = cell->next_free;
+inline HeadCell* alloc_head_cell(CodeModel& m) {
+    if (HeadCell* cell = m.free_cells) {
+        m.free_cells = cell->next_free;
         return cell;
     }
     // At most one cell per block is ever in use, so the pool cannot run out.
-    CHECK_THAT(model.cell_pool_pos < kCellPoolSize, "cell_pool_pos < kCellPoolSize");
-    return &model.cell_pool[model.cell_pool_pos++];
+    CHECK_THAT(m.fault, m.cell_pool_pos < kCellPoolSize, "cell_pool_pos < kCellPoolSize", &m.spare_cell);
+    return &m.cell_pool[m.cell_pool_pos++];
 }
 
-inline void release_head_cell(HeadCell* cell) {
-    cell->next_free = model.free_cells;
-    model.free_cells = cell;
+inline void release_head_cell(CodeModel& m, HeadCell* cell) {
+    cell->next_free = m.free_cells;
+    m.free_cells = cell;
 }
 
-// Weight increment and restructuring.
-void increment_weight(Node* n, int32_t amount);
-void swap_subtrees(Node* a, Node* b);
+// Weight increment and restructuring.  Each stops at a fault.
+void increment_weight(CodeModel& m, Node* n, int32_t amount);
+void swap_subtrees(CodeModel& m, Node* a, Node* b);
 void exchange_list_positions(Node* a, Node* b);
 
-// Child-order pass.  With child_order_shortcut (the default) its first
-// phase is skipped while the path it would walk is known to be all left;
-// tests turn the shortcut off to compare.
-void order_children(Node* node);
-extern bool child_order_shortcut;
+// Child-order pass.
+void order_children(CodeModel& m, Node* node);
 // Called before a and b exchange places in the tree.
-void note_subtree_exchange(const Node* a, const Node* b);
+void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b);
 // Called before n's child links change: counts the change in
 // prefix_changes for every 8-bit prefix whose way passes n.
-void note_child_change(const Node* n);
+void note_child_change(CodeModel& m, const Node* n);
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
 // the model exactly as update_symbol_literal, the step-by-step form, does.
-void update_symbol(int32_t b);
-void update_symbol_literal(int32_t b);
-void refresh_list_start();
+// A fault is left in m.fault.
+void update_symbol(CodeModel& m, int32_t b);
+void update_symbol_literal(CodeModel& m, int32_t b);
+void refresh_list_start(CodeModel& m);
 
-// Diagnostics: print to standard output, change nothing, end the process on
-// a broken model.
-void check_list(const Node* lnode);
-void print_path(const Node* node);
-void dump_tree(const Node* node);
-void dump_list(const Node* lnode);
-
-// The usage line shared by both commands.
-void print_usage(char** argv);
+// Diagnostics: they write their text to a sink and change nothing; a broken
+// model ends them with a fault.
+struct TextSink {
+    void* context;
+    void (*write)(void* context, const char* text, size_t length);
+};
+void check_list(CodeModel& m, const Node* lnode);
+void print_path(CodeModel& m, const Node* node, TextSink out);
+void dump_tree(CodeModel& m, const Node* node, TextSink out);
+void dump_list(const Node* lnode, TextSink out);

@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 
-#include "fatal.h"
 #include "file_io.h"
-#include "model.h"
+#include "messages.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,8 +14,10 @@
 
 namespace {
 
-[[noreturn]] void usage_failure(const char* message, char** argv) {
-    if (message) std::fputs(message, stderr);
+void print_usage(char** argv) { std::fprintf(stderr, message::usage, argv[0] ? argv[0] : ""); }
+
+[[noreturn]] void usage_failure(const char* text, char** argv) {
+    if (text) std::fputs(text, stderr);
     print_usage(argv);
     std::exit(exit_status::usage);
 }
@@ -51,10 +52,10 @@ CommandFiles open_command_files(int argc, char** argv) {
     if (argc != 3) usage_failure(nullptr, argv);
     CommandFiles f;
     f.in = std::fopen(argv[1], "rb");
-    if (!f.in) usage_failure("Cannot open input file.\n", argv);
-    if (names_open_file(argv[2], f.in)) usage_failure("Input and output are the same file.\n", argv);
+    if (!f.in) usage_failure(message::cannot_open_input, argv);
+    if (names_open_file(argv[2], f.in)) usage_failure(message::same_file, argv);
     f.out = std::fopen(argv[2], "wb");
-    if (!f.out) usage_failure("Cannot open output file.\n", argv);
+    if (!f.out) usage_failure(message::cannot_open_output, argv);
     guard_output(f.out, argv[2]);
     return f;
 }

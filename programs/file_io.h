@@ -17,3 +17,6 @@ void guard_output(FILE* out, const char* path);
 // Closes the guarded output, checking that every byte reached the file.
 void close_output(FILE* out);
 [[noreturn]] void fail_output(const char* message, int status);
+// A failure of the library: its text where the tools have always printed
+// it, then the same cleanup and status as every other failure.
+[[noreturn]] void fail_with_result(int result, const char* text);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "fatal.h"
+#include "messages.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ FILE* guarded_file;
 const char* guarded_path;
 bool guarded_is_regular;
 
-[[noreturn]] void read_failed() { fail_output("Cannot read input file.\n", exit_status::io_error); }
-[[noreturn]] void write_failed() { fail_output("Cannot write output file.\n", exit_status::io_error); }
+[[noreturn]] void read_failed() { fail_output(message::cannot_read, exit_status::io_error); }
+[[noreturn]] void write_failed() { fail_output(message::cannot_write, exit_status::io_error); }
 
 }  // namespace
 
@@ -55,4 +55,13 @@ void fail_output(const char* message, int status) {
         if (guarded_is_regular) std::remove(guarded_path);
     }
     std::exit(status);
+}
+
+void fail_with_result(int result, const char* text) {
+    FailureReport report = report_of(result);
+    if (report.on_stdout) {
+        std::fputs(text, stdout);
+        fail_output("", report.status);
+    }
+    fail_output(text, report.status);
 }

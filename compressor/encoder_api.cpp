@@ -1,0 +1,106 @@
+// vorek_encoder: the streaming compressor of vorek.h, and the one-shot call.
+#include <cstdlib>
+#include <new>
+
+#include "compress.h"
+
+namespace {
+
+unsigned char* out_at(vorek_output* out) { return static_cast<unsigned char*>(out->dst) + out->pos; }
+
+void drain(vorek_encoder& e, vorek_output* out) {
+    out->pos += drain_code_buffer(e.writer, out_at(out), out->size - out->pos);
+}
+
+bool bad_output(const vorek_output* out) { return !out || (!out->dst && out->size) || out->pos > out->size; }
+
+// A fault of the model ends the stream for good.
+vorek_result fail(vorek_encoder& e, int code) {
+    e.result = code;
+    return static_cast<vorek_result>(code);
+}
+
+}  // namespace
+
+extern "C" {
+
+vorek_encoder* vorek_encoder_create(void) {
+    void* mem = std::malloc(sizeof(vorek_encoder));
+    if (!mem) return nullptr;
+    vorek_encoder* e = new (mem) vorek_encoder;
+    encoder_init(*e);
+    return e;
+}
+
+void vorek_encoder_free(vorek_encoder* enc) { std::free(enc); }
+
+void vorek_encoder_reset(vorek_encoder* enc) {
+    if (enc) encoder_init(*enc);
+}
+
+vorek_result vorek_encode(vorek_encoder* enc, vorek_input* in, vorek_output* out) {
+    if (!enc) return VOREK_E_ARGUMENT;
+    vorek_encoder& e = *enc;
+    if (e.result != VOREK_OK) return static_cast<vorek_result>(e.result);
+    if (!in || (!in->src && in->size) || in->pos > in->size || bad_output(out) || e.ended) return VOREK_E_ARGUMENT;
+    const unsigned char* src = static_cast<const unsigned char*>(in->src);
+    for (;;) {
+        drain(e, out);
+        if (in->pos == in->size) return VOREK_OK;
+        size_t taken = encode_bytes(e, src + in->pos, in->size - in->pos);
+        in->pos += taken;
+        if (failed(e.model.fault)) return fail(e, e.model.fault.code);
+        // No room for a code word and none can be made: the output is full.
+        if (taken == 0 && code_room(e.writer) < kCodeWordRoom && out->pos == out->size) return VOREK_OK;
+    }
+}
+
+vorek_result vorek_encode_end(vorek_encoder* enc, vorek_output* out) {
+    if (!enc) return VOREK_E_ARGUMENT;
+    vorek_encoder& e = *enc;
+    if (e.result != VOREK_OK && e.result != VOREK_E_GAP) return static_cast<vorek_result>(e.result);
+    if (bad_output(out)) return VOREK_E_ARGUMENT;
+    if (!e.ended) {
+        // The accumulator's last bytes need room; an earlier full output may
+        // have left none.
+        drain(e, out);
+        if (code_room(e.writer) < kCodeStoreBytes) return VOREK_MORE_OUTPUT;
+        e.ended = true;
+        if (!finish_code_stream(e.writer)) e.result = VOREK_E_GAP;
+    }
+    drain(e, out);
+    if (code_bytes_pending(e.writer) > 0) return VOREK_MORE_OUTPUT;
+    return static_cast<vorek_result>(e.result);
+}
+
+const char* vorek_encoder_fault(const vorek_encoder* enc) {
+    if (!enc) return "";
+    if (failed(enc->model.fault)) return enc->model.fault.text;
+    return enc->result == VOREK_E_GAP ? vorek_result_message(VOREK_E_GAP) : "";
+}
+
+size_t vorek_compress_bound(size_t size) {
+    // At most 255 bits per byte.
+    if (size > (static_cast<size_t>(-1) - 1) / 32) return static_cast<size_t>(-1);
+    return size * 32 + 1;
+}
+
+vorek_result vorek_compress(const void* src, size_t src_size, void* dst, size_t dst_capacity, size_t* dst_size) {
+    if ((!src && src_size) || (!dst && dst_capacity) || !dst_size) return VOREK_E_ARGUMENT;
+    *dst_size = 0;
+    vorek_encoder* enc = vorek_encoder_create();
+    if (!enc) return VOREK_E_MEMORY;
+    vorek_input in{src, src_size, 0};
+    vorek_output out{dst, dst_capacity, 0};
+    vorek_result r = vorek_encode(enc, &in, &out);
+    if (r == VOREK_OK && in.pos < in.size) r = VOREK_E_DST_SIZE;
+    if (r == VOREK_OK) {
+        r = vorek_encode_end(enc, &out);
+        if (r == VOREK_MORE_OUTPUT) r = VOREK_E_DST_SIZE;
+    }
+    *dst_size = out.pos;
+    vorek_encoder_free(enc);
+    return r;
+}
+
+}  // extern "C"
