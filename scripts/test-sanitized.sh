@@ -5,7 +5,8 @@
 # few bytes long, so that the short inputs of the tests reach each buffer
 # edge.  The first sanitizer report ends the process that made it, so its
 # test fails.  The fuzz targets are built too, and replay their seeds and
-# saved regression inputs as tests.
+# saved regression inputs as tests.  The threads test runs a third time,
+# under ThreadSanitizer.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,3 +26,11 @@ for small in OFF ON; do
     cmake --build "$dir" -j "$cores" >/dev/null
     ctest --test-dir "$dir" --output-on-failure -j "$cores"
 done
+
+# Many encoders and decoders on many threads at once, under ThreadSanitizer.
+tsan=$build-thread
+echo "--- threads under ThreadSanitizer ($tsan)"
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVOREK_BUILD_TESTS=ON "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" >/dev/null
+cmake --build "$tsan" -j "$cores" --target vorek_threads_test >/dev/null
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} "$tsan/tests/library/vorek_threads_test"
