@@ -132,6 +132,11 @@ void note_child_change(CodeModel& m, const Node* n);
 void update_symbol(CodeModel& m, int32_t b);
 void update_symbol_literal(CodeModel& m, int32_t b);
 void refresh_list_start(CodeModel& m);
+#ifdef VOREK_TEST_FAULTS
+// Test builds only (test_faults.cpp): true when the first occurrence of b
+// is to report a fault of the model.
+bool forced_fault(CodeModel& m, int32_t b);
+#endif
 
 // Diagnostics: they write their text to a sink and change nothing; a broken
 // model ends them with a fault.

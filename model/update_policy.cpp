@@ -53,6 +53,9 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
 // until the leaf's parent weighs 1024: the leaf at 512 beside the subtree of
 // the unseen values, also at 512.
 void first_occurrence(CodeModel& m, int32_t b, bool fused) {
+#ifdef VOREK_TEST_FAULTS
+    if (forced_fault(m, b)) return;
+#endif
     Node* leaf = m.leaf_of[b];
     ramp(m, leaf, fused);
     if (failed(m.fault)) return;
