@@ -103,15 +103,17 @@ for case in "$here"/cases/*/; do
     case=${case%/}
     name=$(basename "$case")
     if [ -n "${CLI_CASES:-}" ] && ! [[ " $CLI_CASES " == *" $name "* ]]; then continue; fi
+    problems=""
     why=$(unmet_requirement "$case")
-    if [ -n "$why" ]; then
+    if [[ $why == "unknown requirement"* ]]; then
+        problems="  requires: $why"$'\n'
+    elif [ -n "$why" ]; then
         echo "skip $name: $why"
         skipped=$((skipped + 1))
         continue
     fi
     run=$scratch/$name
     mkdir -p "$run/work" "$run/empty"
-    problems=""
     for required in stdout stderr status; do
         [ -f "$case/$required" ] || problems+="  case file $required is missing"$'\n'
     done
