@@ -91,7 +91,7 @@ void stop_guarding() {
     guard_fd = -1;
 }
 
-#else  // _WIN32: no signals to catch; the output is removed by name
+#else  // _WIN32: no signals to catch; the output is emptied while open, then removed by name
 
 const char* guard_path;
 bool guard_regular;
