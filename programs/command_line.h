@@ -8,12 +8,18 @@
 struct CommandFiles {
     FILE* in;
     FILE* out;
+    // False when the output is the very file or pipe that standard output
+    // is, where a banner would be written into the data.
+    bool banner;
 };
 
 // Checks the arguments and opens both files, or ends the process with the
 // message, the usage line and status 3.  The output is neither created nor
-// truncated when the input cannot be opened or is the output itself.
+// truncated when the input cannot be opened, is a directory (status 4) or is
+// the output itself.  Also opens /dev/null on any of descriptors 0, 1 and 2
+// that is closed, and makes the fatal signals discard the output.
 CommandFiles open_command_files(int argc, char** argv);
 
-// Closes both files, checking the output, then prints the banner.
+// Closes both files, checking the output, then prints the banner.  A banner
+// that cannot be written leaves the success as it is.
 void finish_command(CommandFiles& files, const char* banner);

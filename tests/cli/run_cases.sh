@@ -4,6 +4,17 @@
 #
 # A case is a directory cases/NAME/ holding
 #   args      the tool (vorek or vorex), then its arguments, one per line
+#   run       instead of args: a bash script that runs the tools itself, for
+#             what one plain run cannot show (a signal, closed descriptors,
+#             standard output as the output file, a file size limit...).
+#             It runs in the working directory with `vorek` and `vorex` on
+#             PATH (through RUNNER) and the helpers of case_lib.sh defined;
+#             its standard output, error stream and exit status are what is
+#             compared, and status 77 skips the case, with the last line of
+#             its error stream as the reason.
+#   requires  (optional) words naming what the case needs, else it is
+#             skipped, saying why: "root" to run as root, "posix" for tools
+#             run directly as POSIX programs, not through a RUNNER
 #   before/   files laid out in an empty working directory before the run
 #             (optional; symbolic links are kept as links)
 #   stdout    the exact standard output
@@ -12,17 +23,17 @@
 #   after/    the working directory as it must be after the run (optional;
 #             absent means empty), compared byte for byte, links as links
 #
-# The tool runs in the working directory with no standard input, through
-# RUNNER when one is given (e.g. wine).  The usage line names the program as
-# entry 0 of its argument vector, which depends on how it was started, so a
-# usage line is compared with the program path cut to its base name, less
-# any .exe: "Usage: vorek inputfile outputfile".  With VOREK_CLI_CRLF=1 a
-# carriage return before a line end is dropped from both streams first, for
-# tools whose text streams end lines with CR LF.
+# A plain case runs the tool in the working directory with no standard
+# input, through RUNNER when one is given (e.g. wine).  The usage line names
+# the program as entry 0 of its argument vector, which depends on how it was
+# started, so a usage line is compared with the program path cut to its base
+# name, less any .exe: "Usage: vorek inputfile outputfile".  With
+# VOREK_CLI_CRLF=1 a carriage return before a line end is dropped from both
+# streams first, for tools whose text streams end lines with CR LF.
 #
 # CLI_CASES="name ..." runs only the named cases; CLI_CASE_SECONDS bounds
 # each run (120 unless set).  Ends with one line
-# "N passed, N failed"; the status is non-zero when a case failed.
+# "N passed, N failed, N skipped"; the status is non-zero when a case failed.
 set -uo pipefail
 
 if [ $# -lt 2 ]; then
@@ -37,6 +48,28 @@ runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorek-cli.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+
+# The commands a run script calls: each tool by its name, through RUNNER.
+mkdir "$scratch/bin"
+runner_words=$( ((${#runner[@]})) && printf ' %q' "${runner[@]}")
+for tool_name in vorek vorex; do
+    [ $tool_name = vorek ] && tool_path=$vorek || tool_path=$vorex
+    printf '#!%s\nexec%s %q "$@"\n' "$BASH" "$runner_words" "$tool_path" >"$scratch/bin/$tool_name"
+    chmod +x "$scratch/bin/$tool_name"
+done
+
+# Why case $1 cannot run here; silent when it can.
+unmet_requirement() {
+    local need
+    [ -f "$1/requires" ] || return 0
+    for need in $(cat "$1/requires"); do
+        case $need in
+            root) [ "$(id -u)" -eq 0 ] || echo "needs root" ;;
+            posix) [ ${#runner[@]} -eq 0 ] || echo "needs the tools run directly, not through ${runner[*]}" ;;
+            *) echo "unknown requirement $need" ;;
+        esac
+    done | head -n 1
+}
 
 normalise() {
     local file=$1
@@ -65,35 +98,58 @@ compare_case() {
 
 passed=0
 failed=0
+skipped=0
 for case in "$here"/cases/*/; do
     case=${case%/}
     name=$(basename "$case")
     if [ -n "${CLI_CASES:-}" ] && ! [[ " $CLI_CASES " == *" $name "* ]]; then continue; fi
+    problems=""
+    why=$(unmet_requirement "$case")
+    if [[ $why == "unknown requirement"* ]]; then
+        problems="  requires: $why"$'\n'
+    elif [ -n "$why" ]; then
+        echo "skip $name: $why"
+        skipped=$((skipped + 1))
+        continue
+    fi
     run=$scratch/$name
     mkdir -p "$run/work" "$run/empty"
-    problems=""
-    for required in args stdout stderr status; do
+    for required in stdout stderr status; do
         [ -f "$case/$required" ] || problems+="  case file $required is missing"$'\n'
     done
-    if [ -z "$problems" ]; then
-        [ -d "$case/before" ] && cp -a "$case/before/." "$run/work/"
+    if [ -f "$case/args" ] && [ -f "$case/run" ]; then
+        problems+="  a case has args or run, not both"$'\n'
+    elif ! [ -f "$case/args" ] && ! [ -f "$case/run" ]; then
+        problems+="  case file args (or run) is missing"$'\n'
+    fi
+    if [ -z "$problems" ] && [ -f "$case/args" ]; then
         mapfile -t words <"$case/args"
         case ${words[0]:-} in
             vorek) tool=$vorek ;;
             vorex) tool=$vorex ;;
-            *) tool="" ;;
+            *) problems="  args must begin with vorek or vorex"$'\n' ;;
         esac
-        if [ -z "$tool" ]; then
-            problems="  args must begin with vorek or vorex"$'\n'
+    fi
+    if [ -z "$problems" ]; then
+        [ -d "$case/before" ] && cp -a "$case/before/." "$run/work/"
+        # A run that hangs ends after CLI_CASE_SECONDS with status 124.
+        if [ -f "$case/run" ]; then
+            (cd "$run/work" && PATH=$scratch/bin:$PATH exec timeout "${CLI_CASE_SECONDS:-120}" \
+                "$BASH" -c 'source "$1" || exit; script=$2; shift 2; source "$script"' \
+                run-case "$here/case_lib.sh" "$case/run") </dev/null >"$run/stdout" 2>"$run/stderr"
         else
-            # A run that hangs ends after CLI_CASE_SECONDS with status 124.
             (cd "$run/work" && exec timeout "${CLI_CASE_SECONDS:-120}" "${runner[@]}" "$tool" "${words[@]:1}") \
                 </dev/null >"$run/stdout" 2>"$run/stderr"
-            echo $? >"$run/status"
-            normalise "$run/stdout"
-            normalise "$run/stderr"
-            problems=$(compare_case "$case" "$run")
         fi
+        echo $? >"$run/status"
+        if [ -f "$case/run" ] && [ "$(cat "$run/status")" = 77 ]; then
+            echo "skip $name: $(tail -n 1 "$run/stderr")"
+            skipped=$((skipped + 1))
+            continue
+        fi
+        normalise "$run/stdout"
+        normalise "$run/stderr"
+        problems=$(compare_case "$case" "$run")
     fi
     if [ -z "$problems" ]; then
         echo "ok   $name"
@@ -104,5 +160,5 @@ for case in "$here"/cases/*/; do
         failed=$((failed + 1))
     fi
 done
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ $failed -eq 0 ] && [ $passed -gt 0 ]
