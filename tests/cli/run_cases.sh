@@ -31,6 +31,7 @@
 # VOREK_CLI_CRLF=1 a carriage return before a line end is dropped from both
 # streams first, for tools whose text streams end lines with CR LF.
 #
+# CLI_CASES_DIR names another directory of cases (cases/ unless set).
 # CLI_CASES="name ..." runs only the named cases; CLI_CASE_SECONDS bounds
 # each run (120 unless set).  Ends with one line
 # "N passed, N failed, N skipped"; the status is non-zero when a case failed.
@@ -99,7 +100,7 @@ compare_case() {
 passed=0
 failed=0
 skipped=0
-for case in "$here"/cases/*/; do
+for case in "${CLI_CASES_DIR:-$here/cases}"/*/; do
     case=${case%/}
     name=$(basename "$case")
     if [ -n "${CLI_CASES:-}" ] && ! [[ " $CLI_CASES " == *" $name "* ]]; then continue; fi
