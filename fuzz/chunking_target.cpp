@@ -117,9 +117,9 @@ class Collector {
     Bytes got_;
 };
 
-// Every call moves something: a schedule round has a step of size 1 or more,
-// and such a step takes input or hands out a byte.  Far more calls than that
-// allows mean that the calls stand still.
+// Every round of the output schedule moves something: it has a window of 1
+// byte or more, and a call with such a window uses up its chunk or hands out
+// a byte.  Far more calls than that allows mean that the calls stand still.
 class CallBudget {
   public:
     CallBudget(size_t data_bytes, size_t output_bytes, const Schedule& ins, const Schedule& outs)
