@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "compress.h"
-#include "decompress.h"
-#include "model.h"
 #include "splitmix64.h"
+#include "vorek.h"
 
 namespace {
 
@@ -20,27 +18,7 @@ Bytes read_file(const std::string& path) {
     return data;
 }
 
-// Runs `body` with a read stream over `input` and a growing memory stream,
-// and gives back what was written.
-template <typename Body>
-Bytes through_memory(const Bytes& input, Body body) {
-    // fmemopen wants a writable buffer even for reading, and a size above 0.
-    Bytes copy = input.empty() ? Bytes(1) : input;
-    FILE* in = fmemopen(copy.data(), input.size(), "rb");
-    char* out_data = nullptr;
-    size_t out_size = 0;
-    FILE* out = open_memstream(&out_data, &out_size);
-    if (!in || !out) {
-        std::perror("memory stream");
-        std::exit(1);
-    }
-    body(in, out);
-    std::fclose(in);
-    std::fclose(out);
-    Bytes result(out_data, out_data + out_size);
-    std::free(out_data);
-    return result;
-}
+void report(const char* call, vorek_result r) { std::fprintf(stderr, "%s: %s", call, vorek_result_message(r)); }
 
 }  // namespace
 
@@ -62,19 +40,33 @@ Bytes random_bytes(size_t size, uint64_t seed) {
     return data;
 }
 
-void warm_model(const Bytes& text) {
-    model_init();
-    for (int b = 0; b < 256; ++b) update_symbol(b);
-    for (unsigned char c : text) update_symbol(c);
+void warm_model(CodeModel& m, const Bytes& text) {
+    model_init(m);
+    for (int b = 0; b < 256; ++b) update_symbol(m, b);
+    for (unsigned char c : text) update_symbol(m, c);
 }
 
 Bytes compress_bytes(const Bytes& input) {
-    bool whole = true;
-    Bytes stream = through_memory(input, [&](FILE* in, FILE* out) { whole = compress_stream(in, out); });
-    if (!whole) stream.clear();  // in the format's gap: the stream would not decode back
+    Bytes stream(vorek_compress_bound(input.size()));
+    size_t size = 0;
+    vorek_result r = vorek_compress(input.data(), input.size(), stream.data(), stream.size(), &size);
+    if (r != VOREK_OK) {
+        // In the format's gap the stream would not decode back.
+        if (r != VOREK_E_GAP) report("vorek_compress", r);
+        size = 0;
+    }
+    stream.resize(size);
     return stream;
 }
 
 Bytes decompress_bytes(const Bytes& stream) {
-    return through_memory(stream, [](FILE* in, FILE* out) { decompress_stream(in, out); });
+    Bytes out(vorek_decompress_bound(stream.size()));
+    size_t size = 0;
+    vorek_result r = vorek_decompress(stream.data(), stream.size(), out.data(), out.size(), &size);
+    if (r != VOREK_OK) {
+        report("vorek_decompress", r);
+        size = 0;
+    }
+    out.resize(size);
+    return out;
 }

@@ -2,6 +2,7 @@
 // steady state, and first occurrences.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <utility>
 
 #include "micro_inputs.h"
@@ -9,10 +10,14 @@
 
 namespace {
 
+// Each benchmark's model of its own, on the heap as in an encoder or decoder.
+std::unique_ptr<CodeModel> new_model() { return std::make_unique<CodeModel>(); }
+
 void BM_model_init(benchmark::State& state) {
+    auto m = new_model();
     for (auto _ : state) {
-        model_init();
-        benchmark::DoNotOptimize(model.root);
+        model_init(*m);
+        benchmark::DoNotOptimize(m->root);
     }
 }
 BENCHMARK(BM_model_init);
@@ -25,13 +30,15 @@ void BM_update_symbol_all_seen(benchmark::State& state) {
         state.SkipWithError("book1 not found; set VOREK_CORPUS_DIR");
         return;
     }
-    warm_model(text);
+    auto m = new_model();
+    warm_model(*m, text);
     size_t i = 0;
     for (auto _ : state) {
-        update_symbol(text[i]);
+        update_symbol(*m, text[i]);
         if (++i == text.size()) i = 0;
     }
-    benchmark::DoNotOptimize(model.root->weight);
+    if (failed(m->fault)) state.SkipWithError(m->fault.text);
+    benchmark::DoNotOptimize(m->root->weight);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_update_symbol_all_seen);
@@ -45,13 +52,15 @@ void BM_update_symbol_first_occurrence(benchmark::State& state) {
     Bytes values(256);
     for (int b = 0; b < 256; ++b) values[b] = static_cast<unsigned char>(b);
     for (int k = 255; k > 0; --k) std::swap(values[k], values[order[k] % (k + 1)]);
+    auto m = new_model();
     for (auto _ : state) {
         state.PauseTiming();
-        model_init();
+        model_init(*m);
         state.ResumeTiming();
-        for (unsigned char b : values) update_symbol(b);
+        for (unsigned char b : values) update_symbol(*m, b);
     }
-    benchmark::DoNotOptimize(model.root->weight);
+    if (failed(m->fault)) state.SkipWithError(m->fault.text);
+    benchmark::DoNotOptimize(m->root->weight);
     state.SetItemsProcessed(state.iterations() * 256);
     state.counters["per_first_occurrence"] =
         benchmark::Counter(256, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -61,13 +70,15 @@ BENCHMARK(BM_update_symbol_first_occurrence);
 // The first byte of any input: 511 increments on its leaf, 257 on the
 // lightest nodes.
 void BM_update_symbol_first_byte(benchmark::State& state) {
+    auto m = new_model();
     for (auto _ : state) {
         state.PauseTiming();
-        model_init();
+        model_init(*m);
         state.ResumeTiming();
-        update_symbol('e');
+        update_symbol(*m, 'e');
     }
-    benchmark::DoNotOptimize(model.root->weight);
+    if (failed(m->fault)) state.SkipWithError(m->fault.text);
+    benchmark::DoNotOptimize(m->root->weight);
 }
 BENCHMARK(BM_update_symbol_first_byte);
 

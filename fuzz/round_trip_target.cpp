@@ -6,23 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "memory_streams.h"
+#include "in_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bytes stream;
-    bool accepted = compress_bytes(data, size, stream);
+    Compressed fast = compress_one_shot(data, size);
 
-    Bytes literal_stream;
-    bool literal_accepted = compress_bytes(data, size, literal_stream, compress_stream_literal);
-    if (literal_accepted != accepted || literal_stream != stream)
-        fuzz_failure("compress_stream and compress_stream_literal disagree");
+    Compressed literal = compress_step_by_step(data, size);
+    if (literal.gap != fast.gap || literal.stream != fast.stream)
+        fuzz_failure("vorek_compress and compress_literal disagree");
 
-    Bytes back = decompress_bytes(stream);
-    if (decompress_bytes(stream, decompress_stream_literal) != back)
-        fuzz_failure("decompress_stream and decompress_stream_literal disagree");
+    Bytes back = decompress_one_shot(fast.stream);
+    if (decompress_step_by_step(fast.stream) != back)
+        fuzz_failure("vorek_decompress and decompress_literal disagree");
 
     bool same = back.size() == size && (size == 0 || std::equal(back.begin(), back.end(), data));
-    if (accepted && !same) fuzz_failure("an accepted input does not decompress back");
-    if (!accepted && same) fuzz_failure("a refused input decompresses back all the same");
+    if (!fast.gap && !same) fuzz_failure("an accepted input does not decompress back");
+    if (fast.gap && same) fuzz_failure("a refused input decompresses back all the same");
     return 0;
 }

@@ -12,7 +12,7 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOREK_FUZZ_BUILD_DIR:-$root/build-fuzz}
 cores=$(nproc 2>/dev/null || echo 2)
-targets=(decode round_trip model)
+targets=(decode round_trip model chunking)
 
 # Coverage and both sanitizers in the libraries under test.  Comparison
 # tracing is left out: the model compares weights, not input values, and
