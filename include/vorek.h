@@ -112,8 +112,9 @@ VOREK_API void vorek_encoder_reset(vorek_encoder* enc);
  * Compresses input from in->src + in->pos and writes compressed bytes at
  * out->dst + out->pos, until the input is used up or the output space is
  * full.  Returns VOREK_OK (check in->pos to see whether everything was
- * taken) or a failure.  The last byte or two of the stream so far are held
- * back until more input or the end shows how to finish them.
+ * taken) or a failure.  Up to the last six bytes of the stream so far are
+ * held back (the bits not yet a whole 32-bit store, and the last two bytes
+ * for the end check) until more input or the end shows how to finish them.
  */
 VOREK_API vorek_result vorek_encode(vorek_encoder* enc, vorek_input* in, vorek_output* out);
 
