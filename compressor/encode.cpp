@@ -76,6 +76,8 @@ inline bool encode_and_update(vorek_encoder& e, int c) {
 
 void encoder_init(vorek_encoder& e) {
     model_init(e.model);
+    // The counts of prefix changes serve the decoder's table alone.
+    e.model.track_prefixes = false;
     code_writer_init(e.writer);
     e.result = VOREK_OK;
     e.ended = false;
