@@ -32,6 +32,49 @@
 // Returns false at a fault.
 bool move_to_block_end(CodeModel& m, Node* n);
 
+// Steps (2) to (5) for n, already at the end of its block, whose weight
+// was w and whose next is nx, `room` heavier than w.  Returns false at a
+// fault.
+template <int64_t Amount>
+inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+        increment_weight(m, n, static_cast<int32_t>(Amount));
+        return false;
+    }
+    Node* pv = n->prev;
+    const bool alone = !pv || pv->weight != w;
+    const bool joins = room == Amount;
+    n->weight = w + Amount;
+    if (alone) {
+        if (joins) {
+            release_head_cell(m, n->head);
+            n->head = nx->head;
+        }
+    } else {
+        n->head->node = pv;
+        if (joins) {
+            n->head = nx->head;
+        } else {
+            n->head = alloc_head_cell(m);
+            n->head->node = n;
+            if (failed(m.fault)) return false;
+        }
+    }
+    return true;
+}
+
+// One node of the climb; `n` may move.  The common case, a node alone in
+// its block whose next stays heavier, only gains weight.  False at a fault.
+template <int64_t Amount>
+inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    const Node* pv = n->prev;
+    if (room > Amount && pv && pv->weight != w) {
+        n->weight = w + Amount;
+        return true;
+    }
+    return settle<Amount>(m, n, nx, w, room);
+}
+
 // increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
 // for each node below the root before any link of the tree has changed, in
 // climbing order; when a node is about to move, `rest(node)` is called
@@ -39,43 +82,27 @@ bool move_to_block_end(CodeModel& m, Node* n);
 // again.  Returns false at a fault.
 template <int64_t Amount, typename Visit, typename Rest>
 inline bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
-    bool moved = false;
-    for (Node* p; (p = n->parent); n = p) {
+    Node* p;
+    // Up to the first node that moves.
+    for (; (p = n->parent); n = p) {
         Node* nx = n->next;
-        int64_t w = n->weight;
-        if (nx->weight == w) {
-            if (!moved) rest(n);
-            moved = true;
-            if (!move_to_block_end(m, n)) return false;
-            p = n->parent;
-            nx = n->next;
-        } else if (!moved) {
-            visit(n, p);
-        }
-        const int64_t nw = w + Amount;
-        const int64_t nxw = nx->weight;
-        if (nxw < nw) {  // the order check fails: the step-by-step form reports it
-            increment_weight(m, n, static_cast<int32_t>(Amount));
-            return false;
-        }
-        Node* pv = n->prev;
-        const bool alone = !pv || pv->weight != w;
-        const bool joins = nxw == nw;
-        n->weight = nw;
-        if (alone) {
-            if (joins) {
-                release_head_cell(m, n->head);
-                n->head = nx->head;
+        const int64_t w = n->weight;
+        const int64_t room = nx->weight - w;
+        if (room == 0) break;
+        visit(n, p);
+        if (!climb_step<Amount>(m, n, nx, w, room)) return false;
+    }
+    if (p) {
+        rest(n);
+        // From there on, with the exchanges.
+        for (; (p = n->parent); n = p) {
+            const int64_t w = n->weight;
+            if (n->next->weight == w) {
+                if (!move_to_block_end(m, n)) return false;
+                p = n->parent;
             }
-        } else {
-            n->head->node = pv;
-            if (joins) {
-                n->head = nx->head;
-            } else {
-                n->head = alloc_head_cell(m);
-                n->head->node = n;
-                if (failed(m.fault)) return false;
-            }
+            Node* nx = n->next;
+            if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
         }
     }
     // The root, the last node: it joins no block, and it shares its block
