@@ -50,9 +50,21 @@ bool encode_repeated(vorek_encoder& e, Node* leaf) {
     if (stop) collect_rest(cw, e.spill, stop);
     cw.put(e.writer, e.spill);
     if (!stop) return true;
-    for (int r = 0; r < Rounds && !failed(e.model.fault); ++r)
-        increment_weight(e.model, leaf, static_cast<int32_t>(Amount));
-    return !failed(e.model.fault);
+    for (int r = 0; r < Rounds; ++r)
+        if (!increment_climb<Amount>(e.model, leaf)) return false;
+    return true;
+}
+
+// Once every value is seen: one increment of 1024, whose climb collects
+// the code word while no link has changed and, before the first exchange,
+// the rest of it from the links as they stood.
+bool encode_seen_all(vorek_encoder& e, Node* leaf) {
+    CodeWordBits cw;
+    bool ok = increment_climb<1024>(
+        e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); },
+        [&cw, &e](Node* n) { collect_rest(cw, e.spill, n); });
+    cw.put(e.writer, e.spill);
+    return ok;
 }
 
 bool encode_first(vorek_encoder& e, int c) {
@@ -67,7 +79,7 @@ bool encode_first(vorek_encoder& e, int c) {
 inline bool encode_and_update(vorek_encoder& e, int c) {
     CodeModel& m = e.model;
     Node* leaf = m.leaf_of[c];
-    if (m.unseen_count == 0) return encode_repeated<1024, 1>(e, leaf);
+    if (m.unseen_count == 0) return encode_seen_all(e, leaf);
     if (m.seen[c]) return encode_repeated<512, 2>(e, leaf);
     return encode_first(e, c);
 }
@@ -76,6 +88,8 @@ inline bool encode_and_update(vorek_encoder& e, int c) {
 
 void encoder_init(vorek_encoder& e) {
     model_init(e.model);
+    // The counts of prefix changes serve the decoder's table alone.
+    e.model.track_prefixes = false;
     code_writer_init(e.writer);
     e.result = VOREK_OK;
     e.ended = false;

@@ -27,7 +27,7 @@ bool on_left_path(const CodeModel& m, const Node* n) {
 
 }  // namespace
 
-void note_child_change(CodeModel& m, const Node* n) {
+void count_child_change(CodeModel& m, const Node* n) {
     unsigned path = 0;  // n's code word, read upward: its last bit lowest
     int depth = 0;
     for (const Node* c = n; c->parent; c = c->parent) {

@@ -29,6 +29,7 @@ void take_pool_cell(CodeModel& m, Node* n) {
 void model_init(CodeModel& m) {
     std::memset(&m, 0, sizeof m);
     m.child_order_shortcut = true;
+    m.track_prefixes = true;
     Node* nodes = m.nodes;
 
     // Leaves, one block of weight 1 whose cell names byte 0's leaf.

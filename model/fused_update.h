@@ -21,6 +21,7 @@
 // exactly as the calls would leave them, and only the weights change.
 #pragma once
 
+#include "increment_climb.h"
 #include "model.h"
 
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
@@ -83,12 +84,12 @@ inline bool update_symbol_inline(CodeModel& m, int32_t b) {
     Node* leaf = m.leaf_of[b];
     auto nothing = [](const Node*, const Node*) {};
     if (m.unseen_count == 0) {
-        if (!fused_climb<1024, 1>(m, leaf, nothing)) return true;
-        increment_weight(m, leaf, 1024);
+        // One increment: the climb takes the moveless nodes as cheaply as
+        // the fused test would.
+        increment_climb<1024>(m, leaf);
     } else if (m.seen[b]) {
         if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
-        increment_weight(m, leaf, 512);
-        if (!failed(m.fault)) increment_weight(m, leaf, 512);
+        if (increment_climb<512>(m, leaf)) increment_climb<512>(m, leaf);
     } else {
         update_first_occurrence(m, b);
     }

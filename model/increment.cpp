@@ -1,6 +1,7 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
+#include "increment_climb.h"
 #include "model.h"
 
 void increment_weight(CodeModel& m, Node* n, int32_t amount) {
@@ -37,6 +38,14 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
         }
         n = n->parent;
     }
+}
+
+bool move_to_block_end(CodeModel& m, Node* n) {
+    Node* h = n->head->node;
+    swap_subtrees(m, h, n);
+    if (failed(m.fault)) return false;
+    exchange_list_positions(h, n);
+    return true;
 }
 
 // The order of the steps matters when a and b are siblings: a ends as the

@@ -80,6 +80,9 @@ struct CodeModel {
     // child link on the way they lead from the root: where those 8 bits
     // lead stays put while the count does.
     uint64_t prefix_changes[256];
+    // Only the decoder's first-byte table reads prefix_changes, so the
+    // encoder turns the counting off.  On by default.
+    bool track_prefixes;
     LeftPath left_path;
     // With the shortcut (the default) the child-order pass skips its first
     // phase while the path it would walk is known to be all left; tests
@@ -123,8 +126,12 @@ void order_children(CodeModel& m, Node* node);
 // Called before a and b exchange places in the tree.
 void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b);
 // Called before n's child links change: counts the change in
-// prefix_changes for every 8-bit prefix whose way passes n.
-void note_child_change(CodeModel& m, const Node* n);
+// prefix_changes for every 8-bit prefix whose way passes n, when the model
+// keeps that count.
+void count_child_change(CodeModel& m, const Node* n);
+inline void note_child_change(CodeModel& m, const Node* n) {
+    if (m.track_prefixes) count_child_change(m, n);
+}
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
 // the model exactly as update_symbol_literal, the step-by-step form, does.

@@ -20,6 +20,8 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
         int64_t k = fused ? unit_steps_without_moves(leaf, 512 - leaf->weight, nullptr, 0) : 0;
         if (k > 0) {
             add_along_path(leaf, k);
+        } else if (fused) {
+            if (!increment_climb<1>(m, leaf)) return;
         } else {
             increment_weight(m, leaf, 1);
             if (failed(m.fault)) return;
@@ -42,6 +44,8 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
                           : 0;
         if (k > 0) {
             add_along_path(x, k);
+        } else if (fused) {
+            if (!increment_climb<1>(m, x)) return;
         } else {
             increment_weight(m, x, 1);
             if (failed(m.fault)) return;
@@ -67,7 +71,10 @@ void first_occurrence(CodeModel& m, int32_t b, bool fused) {
     bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;
     if (!shaped && m.unseen_count != 0) return set_fault(m.fault, VOREK_E_SHAPE, " magor error \n");
     m.seen[b] = 1;
-    if (!fused || fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {})) increment_weight(m, leaf, 512);
+    if (!fused)
+        increment_weight(m, leaf, 512);
+    else if (fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {}))
+        increment_climb<512>(m, leaf);
 }
 
 }  // namespace

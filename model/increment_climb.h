@@ -1,0 +1,126 @@
+// increment_weight written for the hot paths: the same steps on every node,
+// in the same order, with the same cells, but each node's neighbours loaded
+// once and the cell moves that cancel out left out.
+//
+// Why it is exact.  increment_weight does, for each node n from the start
+// to the root: (1) if n->next has n's weight, exchange n with its block's
+// last node h; (2) leave the block: hand its cell to n->prev when that has
+// n's weight, else release the cell; (3) add the amount; (4) fail when
+// n->next is now lighter; (5) join n->next's block when that has n's new
+// weight, else take a cell and name n in it.  Only the root has no next, so
+// it joins no block and never moves, and a node without prev is alone in
+// its block.  A node can share its block with the child below it on the
+// path, when that child has just reached its weight; the tests below read
+// the weights as they stand, so they see that case as increment_weight does.  Step (1)
+// is taken over as it is (move_to_block_end).  For steps (2) and (5) there
+// are four cases:
+//  - alone, joins none: (2) pushes n's cell on the free list and (5) pops
+//    that same cell (last in, first out) and names n in it, which it already
+//    named (a block's cell names its last node, here n itself): no change.
+//  - alone, joins: the cell is released and n takes n->next's cell.
+//  - not alone, joins none: the cell goes to n->prev; n takes a cell.
+//  - not alone, joins: the cell goes to n->prev; n takes n->next's cell.
+// Step (4) is tested before anything of n changes; a node that would fail
+// is handed to increment_weight, which from that node on does what it
+// would have done from the start, and records the fault.
+#pragma once
+
+#include "model.h"
+
+// Step (1) of increment_weight for n, whose next has n's weight: the
+// exchange with its block's last node, in the tree and in the list.
+// Returns false at a fault.
+bool move_to_block_end(CodeModel& m, Node* n);
+
+// Steps (2) to (5) for n, already at the end of its block, whose weight
+// was w and whose next is nx, `room` heavier than w.  Returns false at a
+// fault.
+template <int64_t Amount>
+inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+        increment_weight(m, n, static_cast<int32_t>(Amount));
+        return false;
+    }
+    Node* pv = n->prev;
+    const bool alone = !pv || pv->weight != w;
+    const bool joins = room == Amount;
+    n->weight = w + Amount;
+    if (alone) {
+        if (joins) {
+            release_head_cell(m, n->head);
+            n->head = nx->head;
+        }
+    } else {
+        n->head->node = pv;
+        if (joins) {
+            n->head = nx->head;
+        } else {
+            n->head = alloc_head_cell(m);
+            n->head->node = n;
+            if (failed(m.fault)) return false;
+        }
+    }
+    return true;
+}
+
+// One node of the climb; `n` may move.  The common case, a node alone in
+// its block whose next stays heavier, only gains weight.  False at a fault.
+template <int64_t Amount>
+inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    const Node* pv = n->prev;
+    if (room > Amount && pv && pv->weight != w) {
+        n->weight = w + Amount;
+        return true;
+    }
+    return settle<Amount>(m, n, nx, w, room);
+}
+
+// increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
+// for each node below the root before any link of the tree has changed, in
+// climbing order; when a node is about to move, `rest(node)` is called
+// once instead, with every link still as it was, and visit is not called
+// again.  Returns false at a fault.
+template <int64_t Amount, typename Visit, typename Rest>
+inline bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
+    Node* p;
+    // Up to the first node that moves.
+    for (; (p = n->parent); n = p) {
+        Node* nx = n->next;
+        const int64_t w = n->weight;
+        const int64_t room = nx->weight - w;
+        if (room == 0) break;
+        visit(n, p);
+        if (!climb_step<Amount>(m, n, nx, w, room)) return false;
+    }
+    if (p) {
+        rest(n);
+        // From there on, with the exchanges.
+        for (; (p = n->parent); n = p) {
+            const int64_t w = n->weight;
+            if (n->next->weight == w) {
+                if (!move_to_block_end(m, n)) return false;
+                p = n->parent;
+            }
+            Node* nx = n->next;
+            if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
+        }
+    }
+    // The root, the last node: it joins no block, and it shares its block
+    // only with a child that has just reached its weight.
+    Node* pv = n->prev;
+    if (pv->weight == n->weight) {
+        n->head->node = pv;
+        n->head = alloc_head_cell(m);
+        n->head->node = n;
+    }
+    n->weight += Amount;
+    if (failed(m.fault)) return false;
+    return true;
+}
+
+template <int64_t Amount>
+inline bool increment_climb(CodeModel& m, Node* n) {
+    auto nothing = [](const Node*, const Node*) {};
+    auto none = [](const Node*) {};
+    return increment_climb<Amount>(m, n, nothing, none);
+}
