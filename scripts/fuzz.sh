@@ -18,7 +18,7 @@ targets=(decode round_trip model)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-coverage=trace-cmp"
 flags+=" -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+    -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build "$build" -j "$cores" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}

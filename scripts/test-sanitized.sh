@@ -12,7 +12,7 @@ cores=$(nproc 2>/dev/null || echo 2)
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+    -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
 cmake --build "$build" -j "$cores" >/dev/null
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:strict_string_checks=1}
