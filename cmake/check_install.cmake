@@ -134,20 +134,21 @@ foreach(path IN LISTS expected)
   endif()
 endforeach()
 
-# 4. lintian, where it is installed: no error and no warning.  Its notes
-# (I:) and its remark about running as root do not count.
+# 4. lintian, where it is installed: no error, no warning, and none of its
+# hardening tags, which it reports only as notes (I:).  Its other notes and
+# its remark about running as root do not count.
 find_program(LINTIAN_PROGRAM lintian)
 if(NOT LINTIAN)
   message(STATUS "lintian not run: VOREK_HARDENING is off, so the package is not one to ship")
 elseif(NOT LINTIAN_PROGRAM)
   message(STATUS "lintian not found: the .deb is not linted")
 else()
-  execute_process(COMMAND ${LINTIAN_PROGRAM} --no-tag-display-limit "${deb}"
+  execute_process(COMMAND ${LINTIAN_PROGRAM} --display-info --tag-display-limit 0 "${deb}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
+  string(REGEX MATCHALL "(^|\n)([EW]: |I: [^\n]* hardening-)[^\n]*" complaints "${out}")
   if(complaints OR NOT rc EQUAL 0)
     message(FATAL_ERROR "lintian ${deb} (status ${rc}):\n${out}${err}")
   endif()
-  message(STATUS "lintian: no error or warning in ${deb}")
+  message(STATUS "lintian: no error, warning or hardening note for ${deb}")
 endif()
 message(STATUS "install tree, ${tgz} and ${deb} checked")
