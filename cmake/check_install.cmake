@@ -2,7 +2,7 @@
 # checks that each holds the tools, readable manual pages, the licence and
 # the changelog, and that lintian finds nothing wrong with the .deb.
 #   cmake -DBUILD=build-dir -DCONFIG=config -DSOURCE=source-dir -DVERSION=version
-#         -DLINTIAN=0|1 -DSCRATCH=dir -DCPACK=cpack -P check_install.cmake
+#         -DLINTIAN=0|1 -DCOMPILER=compiler-id -DSCRATCH=dir -DCPACK=cpack -P check_install.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # The manual pages and the changelog are compressed where gzip is found,
@@ -145,10 +145,17 @@ elseif(NOT LINTIAN_PROGRAM)
 else()
   execute_process(COMMAND ${LINTIAN_PROGRAM} --display-info --tag-display-limit 0 "${deb}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # With clang, glibc's headers fortify memcpy and the like but not the
+  # printf family in C++ (its wrappers there need GCC's __va_arg_pack), so
+  # a Clang build is let off lintian's fortify note; packages for shipping
+  # are made with GCC, whose builds get no such pass.
+  if(COMPILER STREQUAL "Clang")
+    string(REGEX REPLACE "I: [^\n]* hardening-no-fortify-functions [^\n]*" "" out "${out}")
+  endif()
   string(REGEX MATCHALL "(^|\n)([EW]: |I: [^\n]* hardening-)[^\n]*" complaints "${out}")
   if(complaints OR NOT rc EQUAL 0)
     message(FATAL_ERROR "lintian ${deb} (status ${rc}):\n${out}${err}")
   endif()
-  message(STATUS "lintian: no error, warning or hardening note for ${deb}")
+  message(STATUS "lintian passed ${deb}")
 endif()
 message(STATUS "install tree, ${tgz} and ${deb} checked")

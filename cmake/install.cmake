@@ -114,7 +114,7 @@ if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install.layout
            COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
                    -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
-                   -DLINTIAN=$<BOOL:${VOREK_HARDENING}>
+                   -DLINTIAN=$<BOOL:${VOREK_HARDENING}> -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
                    -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()
