@@ -139,7 +139,7 @@ endforeach()
 # its remark about running as root do not count.
 find_program(LINTIAN_PROGRAM lintian)
 if(NOT LINTIAN)
-  message(STATUS "lintian not run: VOREK_HARDENING is off, so the package is not one to ship")
+  message(STATUS "lintian not run: a Debug build or one without VOREK_HARDENING is not one to ship")
 elseif(NOT LINTIAN_PROGRAM)
   message(STATUS "lintian not found: the .deb is not linted")
 else()

@@ -109,12 +109,13 @@ include(CPack)
 
 # ---- Install check ---------------------------------------------------------
 # The installed tree and both packages, checked from a scratch prefix;
-# lintian judges the .deb of hardened builds (the only ones meant to ship).
+# lintian judges the .deb of hardened, optimized builds, the only ones
+# meant to ship (a Debug build has no fortified calls).
 if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install.layout
            COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
                    -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
-                   -DLINTIAN=$<BOOL:${VOREK_HARDENING}> -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
+                   -DLINTIAN=$<AND:$<BOOL:${VOREK_HARDENING}>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>> -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
                    -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()
