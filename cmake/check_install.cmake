@@ -143,7 +143,10 @@ if(NOT LINTIAN)
 elseif(NOT LINTIAN_PROGRAM)
   message(STATUS "lintian not found: the .deb is not linted")
 else()
-  execute_process(COMMAND ${LINTIAN_PROGRAM} --display-info --tag-display-limit 0 "${deb}"
+  # lintian leaves temporary files behind; they go to the scratch folder.
+  file(MAKE_DIRECTORY "${SCRATCH}/lintian-tmp")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "TMPDIR=${SCRATCH}/lintian-tmp"
+                          ${LINTIAN_PROGRAM} --display-info --tag-display-limit 0 "${deb}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   # With clang, glibc's headers fortify memcpy and the like but not the
   # printf family in C++ (its wrappers there need GCC's __va_arg_pack), so
