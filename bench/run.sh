@@ -2,15 +2,24 @@
 # The benchmark in one command: builds Release, assembles the inputs, and
 # prints one table per file (sizes, bits per byte, MB/s of vorek and vorex
 # beside gzip -6 and gzip -d, medians of several runs, the ratios), the
-# callgrind instructions per byte on book1, and the peak resident size for a
-# 1 MB and a 200 MB input.  Every round trip is checked with cmp.
+# callgrind instructions per byte on book1 (or the text standing in for it),
+# and the peak resident size for a 1 MB and a 200 MB input.  Every round
+# trip is checked with cmp.
 #
-#   bench/run.sh           the tables
-#   bench/run.sh --micro   the tables, then the Google Benchmark micro-benchmarks
+#   bench/run.sh [CORPUS]              the tables
+#   bench/run.sh --micro [CORPUS]      the tables, then the Google Benchmark micro-benchmarks
+#   bench/run.sh --generated           the tables on generated inputs, even where a corpus is
+#
+# The inputs come from the corpus folder CORPUS (holding calgary/ and
+# canterbury/), else from $VOREK_CORPUS_DIR, else from ../shared/corpus
+# beside the checkout when it is there.  Without any of them the script
+# makes its inputs itself, the same bytes on every run: prose from a fixed
+# word list in place of book1 and the texts, a mix of binary records in
+# place of the binaries.  The first lines of the output say which.
 #
 # Settings, all optional:
 #   VOREK_BENCH_BUILD_DIR  build directory (default: build-bench in the checkout)
-#   VOREK_CORPUS_DIR       the corpus (default: ../shared/corpus beside the checkout)
+#   VOREK_CORPUS_DIR       the corpus, when no CORPUS is given
 #   VOREK_BENCH_RUNS       timed runs per tool and file (default 5)
 #   VOREK_BENCH_BIG_BYTES  size of the large input of the memory check (default 200000000)
 #   TMPDIR                 where the inputs and outputs are written (about 4 x the large size)
@@ -19,24 +28,45 @@
 # not, 2 for a bad argument.  Figures over their targets do not fail the run.
 set -euo pipefail
 
+usage() { echo "usage: $0 [--micro] [--generated | CORPUS]" >&2; exit 2; }
 micro=0
+generated=0
+corpus_arg=
 for arg in "$@"; do
     case $arg in
         --micro) micro=1 ;;
-        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "usage: $0 [--micro]" >&2; exit 2 ;;
+        --generated) generated=1 ;;
+        -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -*) usage ;;
+        *) [[ -z $corpus_arg ]] || usage; corpus_arg=$arg ;;
     esac
 done
+((generated)) && [[ -n $corpus_arg ]] && usage
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VOREK_BENCH_BUILD_DIR:-$repo/build-bench}
-corpus=${VOREK_CORPUS_DIR:-$repo/../shared/corpus}
 runs=${VOREK_BENCH_RUNS:-5}
 big_bytes=${VOREK_BENCH_BIG_BYTES:-200000000}
 small_bytes=1000000
 ten_mb=10000000
 random_seed=20000110
+text_seed=20000111
+binary_seed=20000112
 began=$SECONDS
+
+# Where the corpus is, if anywhere, and how it was chosen.
+corpus=
+if ((generated)); then
+    corpus_from="--generated"
+elif [[ -n $corpus_arg ]]; then
+    corpus=$corpus_arg corpus_from="the argument"
+elif [[ -n ${VOREK_CORPUS_DIR:-} ]]; then
+    corpus=$VOREK_CORPUS_DIR corpus_from="VOREK_CORPUS_DIR"
+elif [[ -d $repo/../shared/corpus ]]; then
+    corpus=$(cd "$repo/../shared/corpus" && pwd) corpus_from="found beside the checkout"
+else
+    corpus_from="no corpus given, none beside the checkout"
+fi
 
 # Text and binary files of the corpus, in the order in which they are
 # concatenated.  calgary/pic and canterbury/ptt5 are the same file, so ptt5 is
@@ -48,9 +78,15 @@ texts=(calgary/bib calgary/book1 calgary/book2 calgary/news calgary/paper1 calga
        canterbury/plrabn12.txt canterbury/xargs.1)
 binaries=(canterbury/kennedy.xls calgary/obj2 calgary/pic calgary/geo canterbury/sum calgary/obj1)
 
-for f in "${texts[@]}" "${binaries[@]}"; do
-    [[ -r $corpus/$f ]] || { echo "missing corpus file $corpus/$f (set VOREK_CORPUS_DIR)" >&2; exit 1; }
-done
+if [[ -n $corpus ]]; then
+    for f in "${texts[@]}" "${binaries[@]}"; do
+        [[ -r $corpus/$f ]] || {
+            echo "missing corpus file $corpus/$f ($corpus_from); give another corpus folder," \
+                 "or --generated for inputs made here" >&2
+            exit 1
+        }
+    done
+fi
 command -v gzip >/dev/null || { echo "gzip is needed" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorek-bench.XXXXXX")
@@ -68,12 +104,31 @@ vorex=$build/vorex
 make_input=$build/bench/vorek_bench_input
 timer=$build/bench/vorek_bench_time
 
+# make_text SIZE OUT: text of SIZE bytes, from the corpus texts or made here.
+make_text() {
+    if [[ -n $corpus ]]; then
+        "$make_input" repeat "$1" "$2" "${texts[@]/#/$corpus/}"
+    else
+        "$make_input" text "$1" "$text_seed" "$2"
+    fi
+}
+
 echo "Assembling the inputs in $work"
-inputs=(book1 text_10MB binary_10MB random_10MB)
-cp "$corpus/calgary/book1" "$work/book1"
-"$make_input" repeat "$ten_mb" "$work/text_10MB" "${texts[@]/#/$corpus/}"
-"$make_input" repeat "$ten_mb" "$work/binary_10MB" "${binaries[@]/#/$corpus/}"
+if [[ -n $corpus ]]; then
+    echo "Inputs: the corpus in $corpus ($corpus_from)"
+    inputs=(book1 text_10MB binary_10MB random_10MB)
+    cp "$corpus/calgary/book1" "$work/book1"
+    "$make_input" repeat "$ten_mb" "$work/binary_10MB" "${binaries[@]/#/$corpus/}"
+else
+    echo "Inputs: generated here ($corpus_from), so the figures are not those of the corpus:"
+    echo "  gen_text is prose from a fixed word list, of book1's size; gen_binary a mix of binary records"
+    inputs=(gen_text gen_text_10MB gen_binary_10MB random_10MB)
+    "$make_input" text 768771 "$text_seed" "$work/gen_text"
+    "$make_input" binary "$ten_mb" "$binary_seed" "$work/gen_binary_10MB"
+fi
+make_text "$ten_mb" "$work/${inputs[1]}"
 "$make_input" random "$ten_mb" "$random_seed" "$work/random_10MB"
+first=${inputs[0]}  # the input of the instruction counts and the targets
 
 failures=0
 # Shared by the functions below: the timer's last line and its median in
@@ -162,7 +217,8 @@ echo "whole process; the time ratios are vorek's over gzip -6's and vorex's over
 for name in "${inputs[@]}"; do bench_file "$name"; done
 
 # Instructions of the whole process, start-up included, over the bytes of
-# book1 for all four commands (vorex and gzip -d read the compressed form).
+# book1 (or gen_text) for all four commands (vorex and gzip -d read the
+# compressed form).
 declare -A ir
 cg() {  # KEY STATUS STDOUT_FILE COMMAND...
     local key=$1 status=$2 out=$3 rc=0
@@ -174,15 +230,15 @@ cg() {  # KEY STATUS STDOUT_FILE COMMAND...
     fi
     local total
     total=$(awk '$1 == "summary:" { print $2 }' "$work/cg.$key")
-    ir[$key]=$(calc 1 "$total / $(size_of "$work/book1")")
+    ir[$key]=$(calc 1 "$total / $(size_of "$work/$first")")
 }
 echo
 if command -v valgrind >/dev/null; then
-    cg vorek 7 /dev/null "$vorek" "$work/book1" "$work/cg.vk"
-    cg vorex 7 /dev/null "$vorex" "$work/book1.vk" "$work/cg.vx"
-    cg gzip 0 "$work/cg.gz" gzip -6 -c "$work/book1"
-    cg gunzip 0 "$work/cg.gunzip" gzip -d -c "$work/book1.gz"
-    echo "callgrind instructions per byte of book1 (total Ir / $(size_of "$work/book1") bytes, whole process):"
+    cg vorek 7 /dev/null "$vorek" "$work/$first" "$work/cg.vk"
+    cg vorex 7 /dev/null "$vorex" "$work/$first.vk" "$work/cg.vx"
+    cg gzip 0 "$work/cg.gz" gzip -6 -c "$work/$first"
+    cg gunzip 0 "$work/cg.gunzip" gzip -d -c "$work/$first.gz"
+    echo "callgrind instructions per byte of $first (total Ir / $(size_of "$work/$first") bytes, whole process):"
     printf '  %-18s %12s\n' vorek "${ir[vorek]}" vorex "${ir[vorex]}" "gzip -6" "${ir[gzip]}" "gzip -d" "${ir[gunzip]}"
 else
     echo "callgrind instructions per byte: valgrind not found, skipped"
@@ -210,7 +266,7 @@ measure_rss() {  # TOOL SIZE IN OUT: fills rss, anon and rate, or marks FAILED
 }
 for size in "$small_bytes" "$big_bytes"; do
     in=$work/rss_$size
-    "$make_input" repeat "$size" "$in" "${texts[@]/#/$corpus/}"
+    make_text "$size" "$in"
     trip="not checked"
     rss[vorex_$size]=- anon[vorex_$size]=- rate[vorex_$size]=-
     if measure_rss vorek "$size" "$in" "$in.vk" && measure_rss vorex "$size" "$in.vk" "$in.vx"; then
@@ -241,14 +297,15 @@ verdict() {  # VALUE LIMIT: "met" when VALUE <= LIMIT (or < with a third argumen
     fi
 }
 echo
-echo "Targets on book1 and the memory check:"
+echo "Targets on $first and the memory check:"
+[[ -n $corpus ]] || echo "  (the targets are set for book1; on the generated text they only indicate)"
 if [[ -n ${ir[vorek]:-} ]]; then
     printf '  %-44s %10s  %s\n' "vorek instructions per byte <= 250" "${ir[vorek]}" "$(verdict "${ir[vorek]}" 250)"
     printf '  %-44s %10s  %s\n' "vorex instructions per byte <= 250" "${ir[vorex]}" "$(verdict "${ir[vorex]}" 250)"
 fi
-if [[ -n ${t_vorek[book1]:-} && -n ${t_vorex[book1]:-} ]]; then
-    r1=$(calc 2 "${t_vorek[book1]} / ${t_gzip[book1]}")
-    r2=$(calc 2 "${t_vorex[book1]} / ${t_gunzip[book1]}")
+if [[ -n ${t_vorek[$first]:-} && -n ${t_vorex[$first]:-} ]]; then
+    r1=$(calc 2 "${t_vorek[$first]} / ${t_gzip[$first]}")
+    r2=$(calc 2 "${t_vorex[$first]} / ${t_gunzip[$first]}")
     printf '  %-44s %10s  %s\n' "vorek time / gzip -6 time <= 0.5" "$r1" "$(verdict "$r1" 0.5)"
     printf '  %-44s %10s  %s\n' "vorex time / gzip -d time <= 3" "$r2" "$(verdict "$r2" 3)"
 fi
@@ -264,7 +321,12 @@ done
 if ((micro)); then
     echo
     if [[ -x $build/bench/vorek_micro ]]; then
-        VOREK_CORPUS_DIR=$corpus "$build/bench/vorek_micro"
+        if [[ -n $corpus ]]; then
+            VOREK_CORPUS_DIR=$corpus "$build/bench/vorek_micro"
+        else
+            echo "micro-benchmarks: those on book1 need the corpus, and report an error without it"
+            "$build/bench/vorek_micro"
+        fi
     else
         echo "micro-benchmarks: not built (Google Benchmark not found)"
     fi

@@ -1,22 +1,92 @@
 # Install rules and packaging: the two tools in bin/, their manual pages in
-# share/man/man1/, the format notes in share/doc/vorek/, and CPack archives
-# (.tar.gz and .deb) holding the same tree.
+# share/man/man1/, the format notes, the licence and the changelog in
+# share/doc/vorek/, and CPack archives (.tar.gz and .deb) holding the same
+# tree.
 include(GNUInstallDirs)
 
+# Directories made by the install and by cpack get the usual 755, whatever
+# the umask of the user who builds.
+set(VOREK_DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${VOREK_DIR_PERMISSIONS})
+
 install(TARGETS vorek vorex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/vorek.1 ${PROJECT_SOURCE_DIR}/man/vorex.1
+
+# ---- Package documents -----------------------------------------------------
+# The manual pages and the changelog are installed compressed with
+# gzip -9n: the best compression, and no file name or time stamp in the
+# header, so that every build makes the same bytes.  Without gzip they are
+# installed as they are.
+set(VOREK_DOC_OUT ${PROJECT_BINARY_DIR}/package-docs)
+find_program(VOREK_GZIP gzip)
+if(VOREK_GZIP)
+  set(VOREK_PAGE_SUFFIX .gz)
+else()
+  set(VOREK_PAGE_SUFFIX "")
+  message(STATUS "gzip not found: manual pages and changelog are installed uncompressed")
+endif()
+set(VOREK_PACKAGE_DOCS "")
+foreach(source man/vorek.1 man/vorex.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(out ${VOREK_DOC_OUT}/${name}${VOREK_PAGE_SUFFIX})
+  if(VOREK_GZIP)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${VOREK_DOC_OUT}/${name}
+      COMMAND ${VOREK_GZIP} -9nf ${VOREK_DOC_OUT}/${name}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      COMMENT "Compressing ${source}" VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${out}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+  endif()
+  list(APPEND VOREK_PACKAGE_DOCS ${out})
+endforeach()
+add_custom_target(vorek_package_docs ALL DEPENDS ${VOREK_PACKAGE_DOCS})
+
+# The copyright file in the Debian machine-readable format, made from
+# LICENSE: its copyright line, and the permission text with each line
+# indented by one space and blank lines written as " .".
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE vorek_license)
+if(NOT vorek_license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the permission text")
+endif()
+set(vorek_copyright_holder "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" vorek_license_text)
+string(REGEX REPLACE "\n\n" "\n.\n" vorek_license_text "${vorek_license_text}")
+string(REGEX REPLACE "\n" "\n " vorek_license_text "${vorek_license_text}")
+file(CONFIGURE OUTPUT ${VOREK_DOC_OUT}/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: vorek
+
+Files: *
+Copyright: ${vorek_copyright_holder}
+License: Expat
+ ${vorek_license_text}
+")
+
+install(FILES ${VOREK_DOC_OUT}/vorek.1${VOREK_PAGE_SUFFIX} ${VOREK_DOC_OUT}/vorex.1${VOREK_PAGE_SUFFIX}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
+              ${PROJECT_SOURCE_DIR}/LICENSE ${VOREK_DOC_OUT}/copyright
+              ${VOREK_DOC_OUT}/changelog${VOREK_PAGE_SUFFIX}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# ---- CPack -----------------------------------------------------------------
 set(CPACK_PACKAGE_NAME vorek)
 set(CPACK_PACKAGE_VENDOR "vorek")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file compressor and decompressor with an adaptive Huffman code")
+# Lines of at most 80 characters, as the .deb's extended description wants.
 set(CPACK_PACKAGE_DESCRIPTION
-    "vorek compresses one file into a stream of adaptive Huffman code words and vorex restores it. The stream format has no header; the tools read and write files made by the same format on other systems byte for byte.")
+    "vorek compresses one file into a stream of adaptive Huffman code words and
+vorex restores it.  The stream format has no header; the tools read and
+write files made by the same format on other systems byte for byte.")
 set(CPACK_PACKAGE_CONTACT "vorek maintainers <maintainers@vorek.invalid>")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${VOREK_DIR_PERMISSIONS})
 set(CPACK_STRIP_FILES TRUE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -37,10 +107,15 @@ else()
 endif()
 include(CPack)
 
-# The installed tree and both packages, checked from a scratch prefix.
+# ---- Install check ---------------------------------------------------------
+# The installed tree and both packages, checked from a scratch prefix;
+# lintian judges the .deb of hardened, optimized builds, the only ones
+# meant to ship (a Debug build has no fortified calls).
 if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install.layout
            COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DCONFIG=$<CONFIG>
+                   -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+                   -DLINTIAN=$<AND:$<BOOL:${VOREK_HARDENING}>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>> -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
                    -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# scripts/test.sh: every test, in one command, from a fresh clone.
+#
+# 1. On Debian and Ubuntu, installs with apt-get whatever of the following
+#    is missing (through sudo when not run as root): cmake make g++ clang
+#    libgtest-dev lintian dpkg-dev file man-db, and clang's sanitizer and
+#    fuzzer runtimes (libclang-rt-N-dev, for clang N) where clang cannot
+#    link them yet.
+# 2. Builds the tree with GCC in build-gcc/ and with Clang in build-clang/,
+#    warnings as errors, and runs the CTest suite of each: unit tests,
+#    command-line cases, format vectors and the install check, which lints
+#    the .deb.
+# 3. Runs the suite once more built with AddressSanitizer and
+#    UndefinedBehaviorSanitizer, with the fuzz targets replaying their seeds
+#    and saved inputs (scripts/test-sanitized.sh, in build-asan/).
+#
+#   scripts/test.sh               all of it
+#   scripts/test.sh --no-install  the same without step 1
+#
+# VOREK_JOBS sets the parallel build and test jobs (default: nproc).
+# Exit status 0 when every build and every test passed.
+set -euo pipefail
+
+install=1
+for arg in "$@"; do
+    case $arg in
+        --no-install) install=0 ;;
+        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "usage: $0 [--no-install]" >&2; exit 2 ;;
+    esac
+done
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${VOREK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+began=$(date +%s)
+
+step() {
+    local started
+    started=$(date +%s)
+    echo "=== $1"
+    shift
+    "$@"
+    echo "=== took $(($(date +%s) - started)) s"
+}
+
+# ---- 1. What a fresh machine lacks ------------------------------------------
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+apt_updated=0
+
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+
+apt_install() {  # PACKAGE...: those not installed yet
+    local missing=()
+    for pkg in "$@"; do installed "$pkg" || missing+=("$pkg"); done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+        echo "missing ${missing[*]}, and sudo is not there: install them as root" >&2
+        exit 1
+    fi
+    echo "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if [ $apt_updated -eq 0 ]; then
+        "${sudo[@]}" apt-get update -qq
+        apt_updated=1
+    fi
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# True when clang++ links a program with the runtimes the sanitized build
+# needs.
+clang_links_sanitizers() {
+    local probe
+    probe=$(mktemp -d)
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+        >"$probe/probe.cpp"
+    local ok=0
+    clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null || ok=1
+    rm -rf "$probe"
+    return $ok
+}
+
+install_tools() {
+    if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+        echo "no apt-get here: install by hand CMake 3.20 or later, make, g++, clang with its"
+        echo "sanitizer and fuzzer runtimes, GoogleTest and (optional) lintian, then run $0 --no-install"
+        return 0
+    fi
+    apt_install cmake make g++ clang libgtest-dev lintian dpkg-dev file man-db
+    if ! clang_links_sanitizers; then
+        local major
+        major=$(clang++ -dumpversion | cut -d. -f1)
+        apt_install "libclang-rt-$major-dev"
+        clang_links_sanitizers || {
+            echo "clang++ still cannot link -fsanitize=fuzzer,address,undefined" >&2
+            exit 1
+        }
+    fi
+    echo "build tools present"
+}
+
+check_cmake() {
+    local version
+    version=$(cmake --version | sed -n 's/^cmake version \([0-9.]*\).*/\1/p')
+    if ! printf '3.20\n%s\n' "$version" | sort -V -C; then
+        echo "CMake $version is too old: the build and ctest --test-dir need 3.20 or later" >&2
+        exit 1
+    fi
+}
+
+# ---- 2. Both compilers, warnings as errors ----------------------------------
+suite() {  # COMPILER BUILD_DIR
+    local cxx=$1 build=$root/$2
+    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DVOREK_WERROR=ON -DVOREK_BUILD_TESTS=ON >/dev/null
+    cmake --build "$build" -j "$jobs" >/dev/null
+    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+}
+
+if [ $install -eq 1 ]; then step "install what is missing" install_tools; fi
+check_cmake
+step "GCC, warnings as errors: build-gcc/" suite g++ build-gcc
+step "Clang, warnings as errors: build-clang/" suite clang++ build-clang
+step "sanitized suite: build-asan/" "$root/scripts/test-sanitized.sh"
+echo "every test passed in $(($(date +%s) - began)) s"
