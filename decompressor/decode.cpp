@@ -100,19 +100,26 @@ enum class Step { decoded, last, end, wait };
 // there to the end of that byte, is the end of the stream; bits beyond the
 // end of the file read as 1; and the stream ends after the code word that
 // uses the file's last bit.
+// Once the input has ended: true when the stream ends before the next
+// code word, which needs no room for output to tell.
+bool ends_here(const vorek_decoder& d) {
+    const DecoderInput& s = d.input;
+    const size_t total = 8 * s.len;
+    const size_t start = s.bit;
+    if (start >= total) return true;
+    if (start + 7 < total) return false;
+    unsigned last_byte = s.buf[start / 8];
+    return (last_byte & (0xFFu >> (start % 8))) == 0 && d.drop_ok == 0;
+}
+
 Step decode_checked(vorek_decoder& d, unsigned char* out) {
     DecoderInput& s = d.input;
     const size_t total = 8 * s.len;  // bits held, from buf[0] on
     const size_t start = s.bit;
-    const size_t pos = start % 8;
     if (!d.input_ended) {
         if (start + 7 >= total) return Step::wait;
-    } else {
-        if (start >= total) return Step::end;
-        if (start + 7 >= total) {
-            unsigned last_byte = s.buf[start / 8];
-            if ((last_byte & (0xFFu >> pos)) == 0 && d.drop_ok == 0) return Step::end;
-        }
+    } else if (ends_here(d)) {
+        return Step::end;
     }
     const Node* node = d.model.root;
     size_t i = start;
@@ -174,7 +181,12 @@ void decoder_init(vorek_decoder& d) {
 
 size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size) {
     DecoderInput& s = d.input;
-    while (pos < size && !d.done && !failed(d.model.fault)) {
+    while (!d.done && !failed(d.model.fault)) {
+        if (pos == size) {
+            // Full: the end may still be told without a byte of room.
+            if (d.input_ended && ends_here(d)) d.done = true;
+            break;
+        }
         if (s.bit / 8 + kMargin <= s.len) {
             pos = static_cast<size_t>(decode_run(d, out + pos, out + size, 8 * (s.len - kMargin + 1)) - out);
             continue;

@@ -61,11 +61,12 @@ vorek_result vorek_decode(vorek_decoder* dec, vorek_input* in, vorek_output* out
     if (d.result != VOREK_OK) return static_cast<vorek_result>(d.result);
     if (!in || (!in->src && in->size) || in->pos > in->size || bad_output(out) || d.input_ended)
         return VOREK_E_ARGUMENT;
+    // Input is taken while there is room for it, even with the output
+    // full, so that a caller who has given everything can end at once.
     for (;;) {
-        if (out->pos == out->size) return VOREK_OK;
         size_t taken = take_input(d, in);
         size_t before = out->pos;
-        decode_into(d, out);
+        if (out->pos < out->size) decode_into(d, out);
         if (failed(d.model.fault)) return fail(d, d.model.fault.code);
         if (taken == 0 && out->pos == before) return VOREK_OK;
     }
