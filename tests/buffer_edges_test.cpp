@@ -58,11 +58,10 @@ TEST(BufferEdges, StreamsEndingAtEachEdgeOfTheInputBuffer) {
     for (size_t len : lengths) {
         SCOPED_TRACE(len);
         vt::Bytes stream(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(len));
-        FILE* in = vt::memory_input(stream);
-        vt::MemoryOutput literal;
-        decompress_stream_literal(in, literal.file);
-        std::fclose(in);
-        ASSERT_TRUE(vt::decompress_bytes(stream) == literal.take());
+        vt::Bytes literal = vt::decompress_literal_bytes(stream);
+        ASSERT_TRUE(vt::decompress_bytes(stream) == literal);
+        // Fed as a caller with a buffer of the decoder's size would feed it.
+        ASSERT_TRUE(vt::decompress_streaming(stream, kInputBufferSize, kInputBufferSize) == literal);
     }
     EXPECT_TRUE(vt::decompress_bytes(full) == text);
 }
