@@ -226,23 +226,30 @@ TEST(Api, ResetStartsANewStream) {
 // With no space at all the end calls ask for more, write nothing, and give
 // everything once they get room.
 TEST(Api, EndCallsAskForMoreOutput) {
+    // The encoder holds the last bytes back until the end.
     vt::Encoder enc = vt::new_encoder();
     ASSERT_TRUE(enc);
     unsigned char space[64];
+    Bytes stream;
     vorek_input in{kAbracadabra.data(), kAbracadabra.size(), 0};
-    vorek_output none{space, 0, 0};
-    EXPECT_EQ(vorek_encode(enc.get(), &in, &none), VOREK_OK);
-    EXPECT_EQ(in.pos, in.size);
+    while (in.pos < in.size) {
+        vorek_output one{space, 1, 0};
+        ASSERT_EQ(vorek_encode(enc.get(), &in, &one), VOREK_OK);
+        stream.insert(stream.end(), space, space + one.pos);
+    }
+    ASSERT_LT(stream.size(), kAbracadabraStream.size());
     for (int k = 0; k < 2; ++k) {
+        vorek_output none{space, 0, 0};
         EXPECT_EQ(vorek_encode_end(enc.get(), &none), VOREK_MORE_OUTPUT);
         EXPECT_EQ(none.pos, 0u);
     }
     vorek_output out{space, sizeof space, 0};
     EXPECT_EQ(vorek_encode_end(enc.get(), &out), VOREK_OK);
-    EXPECT_EQ(vt::hex(Bytes(space, space + out.pos)), vt::hex(kAbracadabraStream));
+    stream.insert(stream.end(), space, space + out.pos);
+    EXPECT_EQ(vt::hex(stream), vt::hex(kAbracadabraStream));
 
-    // The decoder holds the bytes whose code words may still be cut short
-    // until the end.
+    // The decoder holds the bytes of the code words that begin in the last
+    // byte it has until the end.
     vt::Decoder dec = vt::new_decoder();
     ASSERT_TRUE(dec);
     Bytes back;

@@ -57,30 +57,31 @@ TEST(Streaming, EveryCutGivesTheBytesOfOneCall) {
 }
 
 // With one byte of space the end calls hand out one byte each: all but the
-// last give VOREK_MORE_OUTPUT.  An input of a few bytes is taken in one
-// call, which can write one byte, so most of the stream comes from the end
-// calls.
+// last give VOREK_MORE_OUTPUT, and there is always something left for
+// them, since the encoder holds the last bytes back until the end and the
+// decoder the bytes of the code words that begin in the last byte.
 TEST(Streaming, OneByteOfSpaceAtEveryStep) {
     const Bytes input = vt::to_bytes("abracadabra");
     const Bytes stream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
-    vt::Encoder enc = vt::new_encoder();
-    ASSERT_TRUE(enc);
-    vt::Streamed e = vt::encode_stream(enc.get(), input, input.size(), 1);
-    EXPECT_EQ(e.result, VOREK_OK);
-    EXPECT_EQ(vt::hex(e.bytes), vt::hex(stream));
-    EXPECT_EQ(e.calls, 1u);
-    EXPECT_GE(e.end_calls, stream.size() - 1);
-    EXPECT_EQ(e.more_output, e.end_calls - 1);
+    for (size_t chunk : {size_t{1}, size_t{3}, input.size()}) {
+        SCOPED_TRACE(chunk);
+        vt::Encoder enc = vt::new_encoder();
+        ASSERT_TRUE(enc);
+        vt::Streamed e = vt::encode_stream(enc.get(), input, chunk, 1);
+        EXPECT_EQ(e.result, VOREK_OK);
+        EXPECT_EQ(vt::hex(e.bytes), vt::hex(stream));
+        EXPECT_GE(e.calls, (input.size() + chunk - 1) / chunk);
+        EXPECT_GE(e.more_output, 1u);
+        EXPECT_EQ(e.more_output, e.end_calls - 1);
 
-    vt::Decoder dec = vt::new_decoder();
-    ASSERT_TRUE(dec);
-    vt::Streamed d = vt::decode_stream(dec.get(), stream, stream.size(), 1);
-    EXPECT_EQ(d.result, VOREK_OK);
-    EXPECT_EQ(vt::hex(d.bytes), vt::hex(input));
-    EXPECT_EQ(d.calls, 1u);
-    EXPECT_GE(d.end_calls, input.size() - 1);
-    EXPECT_GE(d.more_output, d.end_calls - 1);
-    EXPECT_GE(d.more_output, 1u);
+        vt::Decoder dec = vt::new_decoder();
+        ASSERT_TRUE(dec);
+        vt::Streamed d = vt::decode_stream(dec.get(), stream, chunk, 1);
+        EXPECT_EQ(d.result, VOREK_OK);
+        EXPECT_EQ(vt::hex(d.bytes), vt::hex(input));
+        EXPECT_GE(d.more_output, 1u);
+        EXPECT_EQ(d.more_output, d.end_calls - 1);
+    }
 }
 
 // The library keeps no global state: two encoders and two decoders used by
