@@ -142,7 +142,7 @@ TEST(ChildOrderFault, RunawayWalkIsRecordedAndStops) {
     model.nodes[20].parent = &model.nodes[300];
     order_children(model, &model.nodes[127]);
     EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_WALK, " **fatal DV error ** i = 301 \n"));
-    // vorex and vorek print it on standard output and exit with status 9.
+    // The tools print it on standard output and exit with status 9.
     EXPECT_TRUE(report_of(model.fault.code).on_stdout);
     EXPECT_EQ(report_of(model.fault.code).status, 9);
     EXPECT_FALSE(model.left_path.holds);

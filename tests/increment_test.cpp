@@ -116,7 +116,7 @@ TEST(IncrementFault, StepPastTheNextWeightIsRecordedAndStops) {
     model_init(model);
     increment_weight(model, model.leaf_of[0], 512);
     EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_ORDER, " *** errir \n 2 201 200\n"));
-    // vorek prints it on standard output and exits with status 8.
+    // The tools print it on standard output and exit with status 8.
     EXPECT_TRUE(report_of(model.fault.code).on_stdout);
     EXPECT_EQ(report_of(model.fault.code).status, 8);
     EXPECT_EQ(model.leaf_of[0]->weight, 0x201);

@@ -209,7 +209,7 @@ TEST_P(BothForms, WrongShapeIsRecordedAndStops) {
         if (failed(model.fault)) break;
     }
     EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_SHAPE, " magor error \n"));
-    // vorek and vorex print it on standard output and exit with status 1.
+    // The tools print it on standard output and exit with status 1.
     EXPECT_TRUE(report_of(model.fault.code).on_stdout);
     EXPECT_EQ(report_of(model.fault.code).status, 1);
     // The values before the last one each leave a correct shape.
