@@ -78,6 +78,7 @@ TEST(Diagnostics, NoneDumpsNothing) {
               }),
               "");
     EXPECT_EQ(vt::text_of([](TextSink sink) { dump_list(nullptr, sink); }), "\n");
+    EXPECT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
 }
 
 // Only the low 32 bits of a weight are printed, as a signed number in the

@@ -182,8 +182,15 @@ TEST(FastPaths, DecoderReadsAnyBytesAlike) {
         zero_last.back() = 0;
         streams.push_back(zero_last);
     }
-    for (const Bytes& s : streams)
-        ASSERT_TRUE(vt::decompress_bytes(s) == vt::decompress_literal_bytes(s)) << "stream of " << s.size() << " bytes";
+    for (const Bytes& s : streams) {
+        const Bytes literal = vt::decompress_literal_bytes(s);
+        ASSERT_TRUE(vt::decompress_bytes(s) == literal) << "stream of " << s.size() << " bytes";
+        // Every other one cut anyhow, into little space.
+        if (rng() % 2) continue;
+        size_t chunk = 1 + rng() % 9, space = 1 + rng() % 9;
+        ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == literal)
+            << "stream of " << s.size() << " bytes in chunks of " << chunk << ", space " << space;
+    }
 }
 
 }  // namespace
