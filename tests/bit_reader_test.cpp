@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BitReader, EmptyFileEndsAtTheFirstBit) {
     vt::Bytes empty;
-    FILE* in = vt::memory_input(empty);
-    bit_reader_init();
+    vt::ByteFeeder in(empty);
+    BitReader reader;
+    bit_reader_init(reader);
     reader.first_bit = 1;
-    EXPECT_EQ(get_bit(in), 0);
+    EXPECT_EQ(get_bit(reader, in.source()), 0);
     EXPECT_EQ(reader.end_seen, 1);
     EXPECT_EQ(reader.bits_left, 0);
     EXPECT_EQ(reader.first_bit, 0);
-    std::fclose(in);
 }
 
 // Blocks of 2 and then 128 bytes; every bit in order across the refills,
@@ -66,21 +66,21 @@ TEST(BitReader, EmptyFileEndsAtTheFirstBit) {
 TEST(BitReader, LongFileAcrossRefills) {
     vt::Bytes file(1000);
     for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i * 37 + i / 256 + 11);
-    FILE* in = vt::memory_input(file);
-    bit_reader_init();
+    vt::ByteFeeder in(file);
+    BitReader reader;
+    bit_reader_init(reader);
     for (long bit = 0; bit < 8 * 1000; ++bit) {
         int expected = (file[bit / 8] >> (7 - bit % 8)) & 1;
-        ASSERT_EQ(get_bit(in), expected) << "bit " << bit;
+        ASSERT_EQ(get_bit(reader, in.source()), expected) << "bit " << bit;
         // Call j (from 1) has made ceil(j / 1024) refills.
         long refills = bit / 1024 + 1;
-        ASSERT_EQ(std::ftell(in), std::min(1000L, 2 + 128 * refills)) << "bit " << bit;
+        ASSERT_EQ(static_cast<long>(in.pos), std::min(1000L, 2 + 128 * refills)) << "bit " << bit;
     }
     EXPECT_EQ(reader.bits_left, 0);
     for (int extra = 1; extra <= 40; ++extra) {
-        EXPECT_EQ(get_bit(in), 1) << "bit " << extra << " beyond the end";
+        EXPECT_EQ(get_bit(reader, in.source()), 1) << "bit " << extra << " beyond the end";
         EXPECT_EQ(reader.bits_left, -extra);
     }
-    std::fclose(in);
 }
 
 // At the bit level, finish_stream says true exactly when a reader with the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bit_drivers.h"
+#include "messages.h"
 #include "test_support.h"
 
 namespace {
@@ -63,22 +64,25 @@ TEST(BitWriter, WhenBytesArePassedOn) {
     };
     for (Schedule s : {Schedule{"001011101", 1, 2, {0x9e, 0x2e}}, Schedule{"001011110", 1, 1, {0x9e, 0x2f, 0x00}}}) {
         SCOPED_TRACE(s.second);
-        bit_writer_init();
-        vt::MemoryOutput out;
-        put_word("10011110", out.file);
-        EXPECT_EQ(out.written(), 0u);
+        BitWriter writer;
+        bit_writer_init(writer);
+        Fault fault{};
+        vt::ByteCollector out;
+        put_word(writer, fault, "10011110", out.sink());
+        EXPECT_EQ(out.bytes.size(), 0u);
         const std::string word = s.second;
         writer.first_bit = 1;
         for (size_t i = 0; i < word.size(); ++i) {
             unsigned char bit = word[i] == '1';
-            put_bit(bit, out.file);
+            put_bit(writer, fault, bit, out.sink());
             writer.cw.tail_ones = bit ? writer.cw.tail_ones + 1 : 0;
-            size_t expected = i == 0 || i == 7 ? s.after_first_bit : i == 8 ? s.after_ninth_bit : out.written();
-            EXPECT_EQ(out.written(), expected) << "after bit " << i;
+            size_t expected = i == 0 || i == 7 ? s.after_first_bit : i == 8 ? s.after_ninth_bit : out.bytes.size();
+            EXPECT_EQ(out.bytes.size(), expected) << "after bit " << i;
             EXPECT_LE(writer.bloc, 16);
         }
-        EXPECT_TRUE(finish_stream(out.file));
-        EXPECT_EQ(vt::hex(out.take()), vt::hex(s.file));
+        EXPECT_TRUE(finish_stream(writer, fault, out.sink()));
+        EXPECT_EQ(fault.code, VOREK_OK) << fault.text;
+        EXPECT_EQ(vt::hex(out.bytes), vt::hex(s.file));
     }
 }
 
@@ -133,13 +137,20 @@ TEST(BitWriter, MatchesTheFormatOnRandomCodeWords) {
     }
 }
 
-TEST(BitWriterDeathTest, BitOtherThanZeroOrOne) {
-    EXPECT_EXIT(
-        {
-            bit_writer_init();
-            put_bit(2, stdout);
-        },
-        ::testing::ExitedWithCode(255), vt::failed_check("bit == 0 || bit == 1"));
+// A bit other than 0 or 1 is a failed check: recorded, nothing written,
+// nothing held.  vorek prints the report on the error stream and exits with
+// status 255.
+TEST(BitWriterFault, BitOtherThanZeroOrOne) {
+    BitWriter writer;
+    bit_writer_init(writer);
+    Fault fault{};
+    vt::ByteCollector out;
+    put_bit(writer, fault, 2, out.sink());
+    EXPECT_TRUE(vt::has_failed_check(fault, "bit_writer.cpp", "bit == 0 || bit == 1"));
+    EXPECT_FALSE(report_of(fault.code).on_stdout);
+    EXPECT_EQ(report_of(fault.code).status, 255);
+    EXPECT_EQ(writer.bloc, 0);
+    EXPECT_TRUE(out.bytes.empty());
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // buffers.  A run of one value is one bit per byte after the first, so
 // n zero bytes give n + 7 bits of 1 and the stream's length moves by one
 // byte every eight inputs: sizes around a multiple of the code buffer put
-// its last byte, its keep-back and a full buffer at the end of the stream.
-// The decoder gets prefixes of one long stream, cut at every length around
-// its input buffer and margin.
+// its last byte, its keep-back and a full buffer at the end of the stream,
+// and sizes around the point where the buffer has less than a code word's
+// room put the end where the encoder stops to drain it.  The decoder gets
+// prefixes of one long stream, cut at every length around its input buffer
+// and margin.
 #include <cstddef>
+#include <vector>
 
 #include "bounds.h"
 #include "test_support.h"
@@ -25,9 +28,15 @@ vt::Bytes stream_of_zeros(size_t n) {
 TEST(BufferEdges, RunsEndingAtEachEdgeOfTheCodeBuffer) {
     // 524,283 zero bytes fill the code buffer of 65,536 bytes exactly in
     // the normal build; the small-buffer build reaches later edges too.
+    // The encoder drains the buffer once it has less than kCodeWordRoom
+    // bytes free, which it reaches a store of kCodeStoreBytes earlier.
+    std::vector<size_t> edges;
     for (size_t buffers : {size_t{1}, size_t{2}}) {
         if (buffers > 1 && kCodeBufferSize > 64) break;
-        size_t edge = 8 * buffers * kCodeBufferSize;
+        edges.push_back(8 * buffers * kCodeBufferSize);
+        edges.push_back(8 * (buffers * kCodeBufferSize - kCodeWordRoom + kCodeStoreBytes));
+    }
+    for (size_t edge : edges) {
         for (size_t n = edge - 8 * (kCodeBufferKeep + 1); n <= edge + 16; ++n) {
             SCOPED_TRACE(n);
             vt::Bytes input(n, 0);
@@ -58,11 +67,10 @@ TEST(BufferEdges, StreamsEndingAtEachEdgeOfTheInputBuffer) {
     for (size_t len : lengths) {
         SCOPED_TRACE(len);
         vt::Bytes stream(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(len));
-        FILE* in = vt::memory_input(stream);
-        vt::MemoryOutput literal;
-        decompress_stream_literal(in, literal.file);
-        std::fclose(in);
-        ASSERT_TRUE(vt::decompress_bytes(stream) == literal.take());
+        vt::Bytes literal = vt::decompress_literal_bytes(stream);
+        ASSERT_TRUE(vt::decompress_bytes(stream) == literal);
+        // Fed as a caller with a buffer of the decoder's size would feed it.
+        ASSERT_TRUE(vt::decompress_streaming(stream, kInputBufferSize, kInputBufferSize) == literal);
     }
     EXPECT_TRUE(vt::decompress_bytes(full) == text);
 }

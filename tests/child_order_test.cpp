@@ -3,16 +3,17 @@
 #include <cstddef>
 #include <cstring>
 
+#include "messages.h"
 #include "test_support.h"
 
 namespace {
 
 TEST(ChildOrder, WalkChangesNothingRightAfterInit) {
-    model_init();
+    model_init(model);
     static CodeModel before;
     before = model;
     // Both children of nodes[127] are leaves, so the comparison keeps them too.
-    order_children(&model.nodes[127]);
+    order_children(model, &model.nodes[127]);
     // All but the pass's own note of the path it walked.
     EXPECT_EQ(std::memcmp(&before, &model, offsetof(CodeModel, left_path)), 0);
 }
@@ -22,9 +23,9 @@ TEST(ChildOrder, WalkChangesNothingRightAfterInit) {
 // depth d has bit d flipped, so bit d of a new code word is the old bit d
 // XOR "the old bits 0..d-1 were all 1".
 TEST(ChildOrder, WalkMakesListStartsPathAllLeft) {
-    model_init();
+    model_init(model);
     model.list_start = model.leaf_of[0];
-    order_children(&model.nodes[127]);
+    order_children(model, &model.nodes[127]);
     for (int b = 0; b < 256; ++b) {
         std::string old = vt::binary(255 - b, 8), expected;
         bool on_path = true;
@@ -39,8 +40,8 @@ TEST(ChildOrder, WalkMakesListStartsPathAllLeft) {
 }
 
 TEST(ChildOrder, IncrementOnListStartsLeafWalksItBack) {
-    model_init();
-    increment_weight(model.leaf_of[255], 1);
+    model_init(model);
+    increment_weight(model, model.leaf_of[255], 1);
     // Byte 255's leaf took byte 0's place below nodes[127] ...
     const int path[] = {127, 63, 31, 15, 7, 3, 1, 0};
     const Node* n = model.leaf_of[255];
@@ -83,6 +84,7 @@ protected:
 
     void SetUp() override {
         std::memset(&model, 0, sizeof model);
+        model.child_order_shortcut = true;
         for (int i = 0; i < kNodeCount; ++i) model.nodes[i].symbol = i < 255 ? 256 : i - 255;
         // list_start on a lone leaf: the walk has nothing to do.
         model.list_start = node(400);
@@ -105,7 +107,7 @@ TEST_P(ChildComparison, ExchangesExactlyByTheRule) {
         chain(r, s.rs, true);
         chain(r, 4, false);
     }
-    order_children(p);
+    order_children(model, p);
     EXPECT_EQ(p->left, s.exchanged ? r : l);
     EXPECT_EQ(p->right, s.exchanged ? l : r);
 }
@@ -126,23 +128,25 @@ TEST_F(ChildComparison, MissingChildChangesNothing) {
     Node* p = node(10);
     p->left = node(300);
     node(300)->parent = p;
-    order_children(p);
+    order_children(model, p);
     EXPECT_EQ(p->left, node(300));
     EXPECT_EQ(p->right, nullptr);
 }
 
-// Only a corrupt, cyclic parent chain can run the walk past its limit.
-TEST(ChildOrderDeathTest, RunawayWalkEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            model_init();
-            model.list_start = &model.nodes[300];
-            model.nodes[300].parent = &model.nodes[20];
-            model.nodes[20].parent = &model.nodes[300];
-            vt::stdout_to_stderr();
-            order_children(&model.nodes[127]);
-        },
-        ::testing::ExitedWithCode(9), vt::exactly(" **fatal DV error ** i = 301 \n"));
+// Only a corrupt, cyclic parent chain can run the walk past its limit.  The
+// pass stops at the limit: it never records the path as all left.
+TEST(ChildOrderFault, RunawayWalkIsRecordedAndStops) {
+    model_init(model);
+    model.list_start = &model.nodes[300];
+    model.nodes[300].parent = &model.nodes[20];
+    model.nodes[20].parent = &model.nodes[300];
+    order_children(model, &model.nodes[127]);
+    EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_WALK, " **fatal DV error ** i = 301 \n"));
+    // The tools print it on standard output and exit with status 9.
+    EXPECT_TRUE(report_of(model.fault.code).on_stdout);
+    EXPECT_EQ(report_of(model.fault.code).status, 9);
+    EXPECT_FALSE(model.left_path.holds);
+    EXPECT_EQ(model.left_path.start, nullptr);
 }
 
 }  // namespace

@@ -15,22 +15,6 @@ namespace {
 
 using vt::Bytes;
 
-vt::Compressed compress_literal(const Bytes& input) {
-    FILE* in = vt::memory_input(input);
-    vt::MemoryOutput out;
-    bool ok = compress_stream_literal(in, out.file);
-    std::fclose(in);
-    return {out.take(), ok};
-}
-
-Bytes decompress_literal(const Bytes& stream) {
-    FILE* in = vt::memory_input(stream);
-    vt::MemoryOutput out;
-    decompress_stream_literal(in, out.file);
-    std::fclose(in);
-    return out.take();
-}
-
 // Inputs that reach every regime: few values, runs, all 256 values.
 Bytes generated(std::mt19937& rng, int alphabet, size_t length, bool runs) {
     Bytes data;
@@ -64,24 +48,24 @@ TEST(FastPaths, UpdateLeavesTheSameModel) {
     for (const Bytes& input : inputs) {
         // The literal model is rebuilt up to each checkpoint; checkpoints
         // are dense at the start, where first occurrences cluster.
-        model_init();
+        model_init(model);
         std::vector<size_t> checkpoints;
         for (size_t i = 0; i < input.size(); i += i < 2048 ? 61 : 997) checkpoints.push_back(i);
         if (!input.empty()) checkpoints.push_back(input.size() - 1);
         std::vector<std::unique_ptr<CodeModel>> snapshots;
         size_t next = 0;
         for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol_literal(input[i]);
+            update_symbol_literal(model, input[i]);
             if (next < checkpoints.size() && checkpoints[next] == i) {
                 snapshots.push_back(std::make_unique<CodeModel>(model));
                 while (next < checkpoints.size() && checkpoints[next] == i) ++next;
             }
         }
-        model_init();
+        model_init(model);
         next = 0;
         size_t snap = 0;
         for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol(input[i]);
+            update_symbol(model, input[i]);
             if (next < checkpoints.size() && checkpoints[next] == i) {
                 ASSERT_EQ(std::memcmp(snapshots[snap].get(), &model, sizeof model), 0)
                     << "models differ after byte " << i << " of an input of " << input.size();
@@ -102,14 +86,14 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
     inputs.push_back(generated(rng, 256, 60000, false));
     auto with_shortcut = std::make_unique<CodeModel>();
     for (const Bytes& input : inputs) {
-        child_order_shortcut = true;
-        model_init();
-        for (unsigned char c : input) update_symbol_literal(c);
+        model_init(model);
+        ASSERT_TRUE(model.child_order_shortcut);
+        for (unsigned char c : input) update_symbol_literal(model, c);
         *with_shortcut = model;
-        child_order_shortcut = false;
-        model_init();
-        for (unsigned char c : input) update_symbol_literal(c);
-        child_order_shortcut = true;
+        model_init(model);
+        model.child_order_shortcut = false;
+        for (unsigned char c : input) update_symbol_literal(model, c);
+        ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
         ASSERT_EQ(std::memcmp(with_shortcut.get(), &model, compared), 0) << "input of " << input.size();
     }
 }
@@ -117,7 +101,7 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
 TEST(FastPaths, CompressorWritesTheSameStreams) {
     for (const Bytes& input : sample_inputs()) {
         vt::Compressed fast = vt::compress_bytes(input);
-        vt::Compressed literal = compress_literal(input);
+        vt::Compressed literal = vt::compress_literal_bytes(input);
         ASSERT_EQ(fast.ok, literal.ok) << "input of " << input.size();
         ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
     }
@@ -125,6 +109,7 @@ TEST(FastPaths, CompressorWritesTheSameStreams) {
 
 // Code words of every length, long ones included, through both writers.
 TEST(FastPaths, CodeWriterMatchesBitWriter) {
+    auto writer = std::make_unique<CodeWriter>();
     std::mt19937 rng(3);
     for (int trial = 0; trial < 3000; ++trial) {
         vt::Words words;
@@ -138,8 +123,14 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
         }
         vt::Compressed literal = vt::write_words(words);
 
-        vt::MemoryOutput out;
-        code_writer_init(out.file);
+        // The writer takes each code word only with room for it; the bytes
+        // are drained as a caller of the encoder drains them.
+        Bytes fast;
+        auto drain = [&fast](CodeWriter& w) {
+            unsigned char chunk[64];
+            for (size_t n; (n = drain_code_buffer(w, chunk, sizeof chunk)) > 0;) fast.insert(fast.end(), chunk, chunk + n);
+        };
+        code_writer_init(*writer);
         for (const std::string& w : words) {
             std::vector<uint64_t> chunks;  // 64-bit words from the end of the code word
             for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
@@ -148,14 +139,19 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
                 for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
                 chunks.push_back(v);
             }
+            if (code_room(*writer) < kCodeWordRoom) drain(*writer);
+            ASSERT_GE(code_room(*writer), kCodeWordRoom);
             if (w.size() <= 64)
-                put_code_word(chunks[0], static_cast<int>(w.size()));
+                put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
             else
-                put_long_code_word(chunks.data(), static_cast<int>(chunks.size()),
+                put_long_code_word(*writer, chunks.data(), static_cast<int>(chunks.size()),
                                    static_cast<int>((w.size() - 1) % 64 + 1));
         }
-        bool ok = finish_code_stream();
-        Bytes fast = out.take();
+        drain(*writer);
+        ASSERT_GE(code_room(*writer), kCodeStoreBytes);
+        bool ok = finish_code_stream(*writer);
+        drain(*writer);
+        EXPECT_EQ(code_bytes_pending(*writer), 0u);
         ASSERT_EQ(ok, literal.ok) << "trial " << trial;
         ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
     }
@@ -186,8 +182,15 @@ TEST(FastPaths, DecoderReadsAnyBytesAlike) {
         zero_last.back() = 0;
         streams.push_back(zero_last);
     }
-    for (const Bytes& s : streams)
-        ASSERT_TRUE(vt::decompress_bytes(s) == decompress_literal(s)) << "stream of " << s.size() << " bytes";
+    for (const Bytes& s : streams) {
+        const Bytes literal = vt::decompress_literal_bytes(s);
+        ASSERT_TRUE(vt::decompress_bytes(s) == literal) << "stream of " << s.size() << " bytes";
+        // Every other one cut anyhow, into little space.
+        if (rng() % 2) continue;
+        size_t chunk = 1 + rng() % 9, space = 1 + rng() % 9;
+        ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == literal)
+            << "stream of " << s.size() << " bytes in chunks of " << chunk << ", space " << space;
+    }
 }
 
 }  // namespace

@@ -4,17 +4,18 @@
 #include <map>
 #include <random>
 
+#include "messages.h"
 #include "test_support.h"
 
 namespace {
 
 class Increment : public ::testing::Test {
 protected:
-    void SetUp() override { model_init(); }
+    void SetUp() override { model_init(model); }
 };
 
 TEST_F(Increment, HeadOfLeafBlockMovesNothing) {
-    increment_weight(model.leaf_of[0], 1);
+    increment_weight(model, model.leaf_of[0], 1);
     for (int b = 0; b < 256; ++b) EXPECT_EQ(vt::code_word(b), vt::binary(255 - b, 8)) << b;
 
     const Node* nodes = model.nodes;
@@ -58,8 +59,8 @@ void PrintTo(const MoveCase& c, std::ostream* os) { *os << "byte " << c.byte; }
 class IncrementMoves : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(IncrementMoves, CodeWordsAfterwards) {
-    model_init();
-    increment_weight(model.leaf_of[GetParam().byte], 1);
+    model_init(model);
+    increment_weight(model, model.leaf_of[GetParam().byte], 1);
     for (const auto& [byte, code] : GetParam().codes) EXPECT_EQ(vt::code_word(byte), code) << "byte " << byte;
     EXPECT_EQ(model.leaf_of[GetParam().byte]->weight, 2);
     EXPECT_EQ(model.root->weight, 257);
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(FromInit, IncrementMoves,
                              MoveCase{255, {{255, "00000000"}, {0, "10000000"}, {1, "00000001"}}}));
 
 TEST_F(Increment, ListStartIsNotMovedAlong) {
-    increment_weight(model.leaf_of[255], 1);
+    increment_weight(model, model.leaf_of[255], 1);
     EXPECT_EQ(model.list_start, model.leaf_of[255]);
     EXPECT_NE(model.list_start->prev, nullptr);
     EXPECT_EQ(vt::first_in_list(), model.leaf_of[0]);
@@ -84,22 +85,22 @@ TEST_F(Increment, ListStartIsNotMovedAlong) {
 TEST_F(Increment, NoneDoesNothing) {
     static CodeModel before;
     before = model;
-    increment_weight(nullptr, 1);
+    increment_weight(model, nullptr, 1);
     EXPECT_EQ(std::memcmp(&before, &model, sizeof model), 0);
 }
 
 // Steps of 1 on leaves never fail the order check, whichever leaf.
 TEST_F(Increment, StepsOfOneKeepEveryInvariant) {
     for (int b = 0; b < 256; ++b) {
-        model_init();
-        increment_weight(model.leaf_of[b], 1);
+        model_init(model);
+        increment_weight(model, model.leaf_of[b], 1);
         ASSERT_TRUE(vt::model_is_consistent()) << "byte " << b;
         EXPECT_EQ(model.root->weight, 257) << "byte " << b;
     }
-    model_init();
+    model_init(model);
     std::mt19937 rng(1);
     for (int step = 1; step <= 3000; ++step) {
-        increment_weight(model.leaf_of[rng() % 256], 1);
+        increment_weight(model, model.leaf_of[rng() % 256], 1);
         if (step % 100 == 0) {
             ASSERT_TRUE(vt::model_is_consistent()) << "step " << step;
         }
@@ -107,14 +108,21 @@ TEST_F(Increment, StepsOfOneKeepEveryInvariant) {
     EXPECT_EQ(model.root->weight, 256 + 3000);
 }
 
-TEST(IncrementDeathTest, StepPastTheNextWeightEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            model_init();
-            vt::stdout_to_stderr();
-            increment_weight(model.leaf_of[0], 512);
-        },
-        ::testing::ExitedWithCode(8), vt::exactly(" *** errir \n 2 201 200\n"));
+// The order check: from the initial state, 512 on byte 0's leaf (the head
+// of the leaf block, so nothing moves first) would make it heavier than
+// the node after it.  The leaf keeps the new weight, and the increment
+// stops there: no ancestor gains anything.
+TEST(IncrementFault, StepPastTheNextWeightIsRecordedAndStops) {
+    model_init(model);
+    increment_weight(model, model.leaf_of[0], 512);
+    EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_ORDER, " *** errir \n 2 201 200\n"));
+    // The tools print it on standard output and exit with status 8.
+    EXPECT_TRUE(report_of(model.fault.code).on_stdout);
+    EXPECT_EQ(report_of(model.fault.code).status, 8);
+    EXPECT_EQ(model.leaf_of[0]->weight, 0x201);
+    EXPECT_EQ(model.leaf_of[0]->parent->weight, 2);
+    EXPECT_EQ(model.root->weight, 256);
+    EXPECT_EQ(model.nodes[254].weight, 2);
 }
 
 }  // namespace

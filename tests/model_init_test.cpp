@@ -8,10 +8,15 @@ namespace {
 class ModelInit : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        model_init();
+        model_init(model);
         if (GetParam()) {
-            for (int c : {120, 121, 120, 0, 255, 121}) update_symbol(c);
-            model_init();
+            for (int c : {120, 121, 120, 0, 255, 121}) update_symbol(model, c);
+            // What else a model carries from its use: the shortcut turned
+            // off, a depth printed, a fault.
+            model.child_order_shortcut = false;
+            model.path_bits = 42;
+            set_fault(model.fault, VOREK_E_SHAPE, " magor error \n");
+            model_init(model);
         }
     }
 };
@@ -86,23 +91,40 @@ TEST_P(ModelInit, NineBlocksOneCellEach) {
 TEST_P(ModelInit, NothingSeenYet) {
     EXPECT_EQ(model.unseen_count, 256);
     for (int b = 0; b < 256; ++b) EXPECT_EQ(model.seen[b], 0) << b;
-    EXPECT_EQ(path_bits, 0);
+    EXPECT_EQ(model.path_bits, 0);
+    EXPECT_TRUE(model.child_order_shortcut);
+    EXPECT_EQ(model.fault.code, VOREK_OK);
+    EXPECT_STREQ(model.fault.text, "");
 }
 
 TEST(HeadCells, ReleasedCellsComeBackLastInFirstOut) {
-    model_init();
-    HeadCell* a = alloc_head_cell();
-    HeadCell* b = alloc_head_cell();
+    model_init(model);
+    HeadCell* a = alloc_head_cell(model);
+    HeadCell* b = alloc_head_cell(model);
     // An empty free list takes the next pool cell.
     EXPECT_EQ(a, &model.cell_pool[9]);
     EXPECT_EQ(b, &model.cell_pool[10]);
     EXPECT_EQ(model.cell_pool_pos, 11);
-    release_head_cell(a);
-    release_head_cell(b);
-    EXPECT_EQ(alloc_head_cell(), b);
-    EXPECT_EQ(alloc_head_cell(), a);
+    release_head_cell(model, a);
+    release_head_cell(model, b);
+    EXPECT_EQ(alloc_head_cell(model), b);
+    EXPECT_EQ(alloc_head_cell(model), a);
     EXPECT_EQ(model.free_cells, nullptr);
-    EXPECT_EQ(alloc_head_cell(), &model.cell_pool[11]);
+    EXPECT_EQ(alloc_head_cell(model), &model.cell_pool[11]);
+    EXPECT_EQ(model.fault.code, VOREK_OK);
+}
+
+// No consistent model uses up the pool; a broken one gets a spare cell to
+// write to, and the fault.
+TEST(HeadCells, EmptyPoolIsAFailedCheck) {
+    model_init(model);
+    model.cell_pool_pos = kCellPoolSize;
+    EXPECT_EQ(alloc_head_cell(model), &model.spare_cell);
+    EXPECT_TRUE(vt::has_failed_check(model.fault, "model.h", "cell_pool_pos < kCellPoolSize"));
+    EXPECT_EQ(model.cell_pool_pos, kCellPoolSize);
+    // A released cell still comes back first.
+    release_head_cell(model, &model.cell_pool[3]);
+    EXPECT_EQ(alloc_head_cell(model), &model.cell_pool[3]);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// Round trips through compress_stream and decompress_stream, in memory.  An
-// input either comes back unchanged, or compress_stream reported it as lying
-// in the format's gap, and then it must indeed not come back.
+// Round trips through vorek_compress and vorek_decompress.  An input either
+// comes back unchanged, or vorek_compress reported it as lying in the
+// format's gap, and then it must indeed not come back.
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "decode.h"
-#include "encode.h"
 #include "test_support.h"
 
 namespace {
@@ -20,7 +18,7 @@ bool expect_exact_round_trip(const Bytes& input, int* failures) {
     Bytes back = vt::decompress_bytes(c.stream);
     bool returns = back == input;
     if (c.ok != returns && ++*failures <= 5)
-        ADD_FAILURE() << "compress_stream returned " << c.ok << " but the stream "
+        ADD_FAILURE() << "vorek_compress gave " << (c.ok ? "VOREK_OK" : "VOREK_E_GAP") << " but the stream "
                       << (returns ? "decodes" : "does not decode") << " back; input " << vt::hex(input);
     return !c.ok;
 }
@@ -42,22 +40,23 @@ TEST(RoundTrip, EveryCorpusFileComesBack) {
 }
 
 // Every string over four letters up to length 8 (87381 of them):
-// compress_stream says true exactly when the stream decodes back.  Running
-// both commands in full for each string would spend most of its time
-// repeating the same model updates for shared prefixes, so the strings are
-// walked as a tree of prefixes: each prefix's model and writer are kept and
-// reused, by the same steps that compress_stream and decompress_stream take.
-// Every prefix's model is a value (its links point into itself only), so a
-// copy assigned back to `model` is the model again.
+// vorek_compress says VOREK_OK exactly when the stream decodes back.
+// Running both directions in full for each string would spend most of its
+// time repeating the same model updates for shared prefixes, so the strings
+// are walked as a tree of prefixes: each prefix's model and writer are kept
+// and reused, by the steps of compress_literal and decompress_literal with
+// the model's update_symbol.  Every prefix's model is a value (its links
+// point into itself only), so a copy assigned back to `model` is the model
+// again.
 class PrefixWalk {
 public:
     static constexpr int kMaxLength = 8;
     int strings = 0, gaps = 0, failures = 0, full_runs = 0;
 
     void run() {
-        model_init();
-        bit_writer_init();
-        levels_[0] = {model, writer, {}};
+        model_init(model);
+        bit_writer_init(writer_);
+        levels_[0] = {model, writer_, {}};
         visit(0);
     }
 
@@ -69,6 +68,8 @@ private:
     };
     Level levels_[kMaxLength + 1];
     Bytes input_;
+    BitWriter writer_;
+    BitReader reader_;
 
     static bool in_pool(const HeadCell* c) {
         return c >= model.cell_pool && c < model.cell_pool + kCellPoolSize;
@@ -83,19 +84,20 @@ private:
 
     void visit(int depth) {
         // The stream of the current input: what was passed on, then finish_stream.
-        writer = levels_[depth].writer;
-        vt::MemoryOutput tail;
-        bool ok = finish_stream(tail.file);
+        writer_ = levels_[depth].writer;
+        Fault fault{};
+        vt::ByteCollector tail;
+        bool ok = finish_stream(writer_, fault, tail.sink());
+        ASSERT_EQ(fault.code, VOREK_OK) << fault.text;
         Bytes stream = levels_[depth].written;
-        Bytes end = tail.take();
-        stream.insert(stream.end(), end.begin(), end.end());
+        stream.insert(stream.end(), tail.bytes.begin(), tail.bytes.end());
         Bytes back = decode(stream);
         ++strings;
         gaps += !ok;
         if (ok != (back == input_) && ++failures <= 5)
             ADD_FAILURE() << "finish_stream returned " << ok << " for " << vt::hex(input_) << ", stream "
                           << vt::hex(stream) << " decodes to " << vt::hex(back);
-        // The whole commands, for the short strings, the gap and a sample.
+        // The public calls, for the short strings, the gap and a sample.
         if (depth <= 5 || !ok || strings % 61 == 0) {
             ++full_runs;
             vt::Compressed c = vt::compress_bytes(input_);
@@ -106,46 +108,49 @@ private:
         if (depth == kMaxLength) return;
         for (unsigned char c : {'a', 'b', 'c', 'd'}) {
             model = levels_[depth].model;
-            writer = levels_[depth].writer;
-            vt::MemoryOutput out;
-            encode_symbol(c, out.file);
-            update_symbol(c);
+            writer_ = levels_[depth].writer;
+            vt::ByteCollector out;
+            encode_symbol(model, writer_, c, out.sink());
+            update_symbol(model, c);
+            ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
             Level& next = levels_[depth + 1];
             ASSERT_TRUE(self_contained()) << "a head cell lies outside the model; copies would share it";
             next.model = model;
-            next.writer = writer;
+            next.writer = writer_;
             next.written = levels_[depth].written;
-            Bytes more = out.take();
-            next.written.insert(next.written.end(), more.begin(), more.end());
+            next.written.insert(next.written.end(), out.bytes.begin(), out.bytes.end());
             input_.push_back(c);
             visit(depth + 1);
             input_.pop_back();
         }
     }
 
-    // decompress_stream's loop; while the decoded bytes follow the input,
+    // decompress_literal's loop; while the decoded bytes follow the input,
     // the model after each of them is the kept one.
     Bytes decode(const Bytes& stream) {
-        FILE* in = vt::memory_input(stream);
+        vt::ByteFeeder in(stream);
         model = levels_[0].model;
-        bit_reader_init();
+        bit_reader_init(reader_);
         Bytes out;
         bool on_input = true;
         for (;;) {
-            reader.first_bit = 1;
-            reader.end_seen = 0;
-            int s = decode_symbol(in);
-            if (reader.end_seen) break;
+            reader_.first_bit = 1;
+            reader_.end_seen = 0;
+            int s = decode_symbol(model, reader_, in.source());
+            if (s < 0) {
+                ADD_FAILURE() << "the walk met an absent node in " << vt::hex(stream);
+                break;
+            }
+            if (reader_.end_seen) break;
             size_t k = out.size();
             out.push_back(static_cast<unsigned char>(s));
             on_input = on_input && k < input_.size() && s == input_[k];
             if (on_input)
                 model = levels_[k + 1].model;
             else
-                update_symbol(s);
-            if (reader.bits_left <= 0) break;
+                update_symbol(model, s);
+            if (reader_.bits_left <= 0) break;
         }
-        std::fclose(in);
         return out;
     }
 };
@@ -214,16 +219,23 @@ TEST(RoundTrip, WeightsPast32BitsComeBack) {
         unsigned r = rng() % 16;
         input.push_back(r < 12 ? 'e' : r < 15 ? 't' : 'z');
     }
-    vt::Compressed c = vt::compress_bytes(input);
+    vt::Encoder enc = vt::new_encoder();
+    ASSERT_TRUE(enc);
+    vt::Streamed c = vt::encode_stream(enc.get(), input, input.size(), size_t{1} << 20);
     // Once all 256 values have occurred the root weighs 1024 per byte.
-    EXPECT_EQ(model.root->weight, 1024 * n);
-    EXPECT_GT(model.root->weight, int64_t{1} << 32);
-    EXPECT_GT(model.leaf_of[static_cast<unsigned char>('e')]->weight, int64_t{1} << 31);
-    ASSERT_TRUE(c.ok);
-    Bytes back = vt::decompress_bytes(c.stream);
-    EXPECT_EQ(model.root->weight, 1024 * n);
+    EXPECT_EQ(enc->model.root->weight, 1024 * n);
+    EXPECT_GT(enc->model.root->weight, int64_t{1} << 32);
+    EXPECT_GT(enc->model.leaf_of[static_cast<unsigned char>('e')]->weight, int64_t{1} << 31);
+    ASSERT_EQ(c.result, VOREK_OK);
+    vt::Decoder dec = vt::new_decoder();
+    ASSERT_TRUE(dec);
+    Bytes back = vt::decode_stream(dec.get(), c.bytes, c.bytes.size(), size_t{1} << 20).bytes;
+    EXPECT_EQ(dec->model.root->weight, 1024 * n);
     EXPECT_EQ(back.size(), input.size());
     EXPECT_TRUE(back == input);
+    // The one-shot calls give the same.
+    EXPECT_TRUE(vt::compress_bytes(input).stream == c.bytes);
+    EXPECT_TRUE(vt::decompress_bytes(c.bytes) == input);
 }
 
 // The gap's example: b a d c d d a ends with the code word 000 in the last

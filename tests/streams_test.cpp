@@ -1,5 +1,5 @@
-// Exact streams of compress_stream for known inputs, each read back by
-// decompress_stream.
+// Exact streams of vorek_compress for known inputs, each read back by
+// vorek_decompress.
 #include <string>
 
 #include "test_support.h"
@@ -21,6 +21,11 @@ TEST_P(Streams, ExactBytesBothWays) {
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(vt::hex(out.stream), vt::hex(c.stream));
     EXPECT_EQ(vt::hex(vt::decompress_bytes(c.stream)), vt::hex(vt::to_bytes(c.input)));
+    // A byte at a time both ways, into one byte of space.
+    vt::Compressed streamed = vt::compress_streaming(vt::to_bytes(c.input), 1, 1);
+    EXPECT_TRUE(streamed.ok);
+    EXPECT_EQ(vt::hex(streamed.stream), vt::hex(c.stream));
+    EXPECT_EQ(vt::hex(vt::decompress_streaming(c.stream, 1, 1)), vt::hex(vt::to_bytes(c.input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Streams,

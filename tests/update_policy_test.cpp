@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "messages.h"
 #include "test_support.h"
 
 namespace {
@@ -14,9 +15,9 @@ namespace {
 class FirstByte : public ::testing::TestWithParam<int> {};
 
 TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
-    model_init();
+    model_init(model);
     const int b = GetParam();
-    update_symbol(b);
+    update_symbol(model, b);
     const Node* leaf = model.leaf_of[b];
     EXPECT_EQ(leaf->weight, 1024);
     EXPECT_EQ(model.root->right, leaf);
@@ -32,7 +33,7 @@ TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
 INSTANTIATE_TEST_SUITE_P(Bytes, FirstByte, ::testing::Values(0, 1, 0x61, 127, 128, 255));
 
 // update_symbol and its step-by-step form must both give the examples.
-using Update = void (*)(int32_t);
+using Update = void (*)(CodeModel&, int32_t);
 
 class BothForms : public ::testing::TestWithParam<Update> {};
 
@@ -40,14 +41,14 @@ INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symb
 
 TEST_P(BothForms, Abracadabra) {
     Update update = GetParam();
-    model_init();
+    model_init(model);
     const std::string text = "abracadabra";
     const std::vector<std::string> expected = {"10011110", "001011110", "0001101110", "10",  "00011011101", "1",
                                                "00011101100", "1",      "001",        "010", "1"};
     std::vector<std::string> written;
     for (char c : text) {
         written.push_back(vt::code_word(c));
-        update(c);
+        update(model, c);
     }
     EXPECT_EQ(written, expected);
     struct Leaf {
@@ -65,13 +66,13 @@ TEST_P(BothForms, Abracadabra) {
 }
 
 TEST(UpdatePolicy, RunOfOneValueCostsOneBitPerRepeat) {
-    model_init();
+    model_init(model);
     long bits = 0;
     for (int i = 0; i < 100000; ++i) {
         std::string code = vt::code_word(0x41);
         ASSERT_EQ(code, i == 0 ? vt::binary(255 - 0x41, 8) : "1") << "byte " << i;
         bits += static_cast<long>(code.size());
-        update_symbol(0x41);
+        update_symbol(model, 0x41);
     }
     EXPECT_EQ(bits, 100007);
 }
@@ -93,12 +94,12 @@ TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
     const auto [update, kind] = GetParam();
     if (kind == 1) std::reverse(order.begin(), order.end());
     if (kind == 2) std::shuffle(order.begin(), order.end(), std::mt19937(99));
-    model_init();
+    model_init(model);
     std::set<int> unseen(order.begin(), order.end());
     for (int k = 0; k < 256; ++k) {
         const int b = order[k];
         SCOPED_TRACE(::testing::Message() << "byte " << b << ", occurrence " << k);
-        update(b);
+        update(model, b);
         unseen.erase(b);
         EXPECT_EQ(model.unseen_count, 255 - k);
         EXPECT_EQ(model.seen[b], 1);
@@ -123,14 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, AllValuesOnce,
                                             ::testing::Values(0, 1, 2)));
 
 TEST(UpdatePolicy, AfterAllValuesEachByteIsOneStepOf1024) {
-    model_init();
-    for (int b = 0; b < 256; ++b) update_symbol(b);
+    model_init(model);
+    for (int b = 0; b < 256; ++b) update_symbol(model, b);
     const Node* start = model.list_start;
     std::mt19937 rng(5);
     for (int i = 0; i < 2000; ++i) {
         int b = static_cast<int>(rng() % 256);
         int64_t leaf = model.leaf_of[b]->weight, root = model.root->weight;
-        update_symbol(b);
+        update_symbol(model, b);
         ASSERT_EQ(model.leaf_of[b]->weight, leaf + 1024);
         ASSERT_EQ(model.root->weight, root + 1024);
         ASSERT_EQ(model.list_start, start);
@@ -141,14 +142,14 @@ TEST(UpdatePolicy, AfterAllValuesEachByteIsOneStepOf1024) {
 }
 
 TEST(UpdatePolicy, RepeatWhileValuesUnseenGains1024WithoutRefresh) {
-    model_init();
-    for (int b : {7, 9, 200}) update_symbol(b);
+    model_init(model);
+    for (int b : {7, 9, 200}) update_symbol(model, b);
     // Move list_start off the front, so that a refresh would show.
     model.list_start = model.list_start->next->next;
     const Node* start = model.list_start;
     for (int b : {9, 7, 9, 200, 9}) {
         int64_t before = model.leaf_of[b]->weight;
-        update_symbol(b);
+        update_symbol(model, b);
         EXPECT_EQ(model.leaf_of[b]->weight, before + 1024) << b;
         EXPECT_EQ(model.list_start, start);
         EXPECT_EQ(model.unseen_count, 253);
@@ -160,11 +161,11 @@ TEST(UpdatePolicy, RepeatWhileValuesUnseenGains1024WithoutRefresh) {
 TEST(UpdatePolicy, RootWeightFollowsTheByteCount) {
     std::mt19937 rng(11);
     for (int alphabet : {1, 2, 50, 256}) {
-        model_init();
+        model_init(model);
         std::set<int> seen;
         for (int64_t n = 1; n <= 3000; ++n) {
             int b = static_cast<int>(rng() % alphabet);
-            update_symbol(b);
+            update_symbol(model, b);
             seen.insert(b);
             ASSERT_EQ(model.root->weight, 1024 * n + (seen.size() < 256 ? 512 : 0))
                 << "alphabet " << alphabet << ", byte " << n;
@@ -182,10 +183,11 @@ TEST(UpdatePolicy, ModelStaysConsistentOverCorpusFiles) {
         vt::Bytes data = vt::read_file(dir + name);
         if (data.empty()) continue;
         SCOPED_TRACE(name);
-        model_init();
+        model_init(model);
         for (size_t i = 0; i < data.size() && i < 12000; ++i) {
-            update_symbol(data[i]);
-            check_list(vt::first_in_list());  // ends the process when broken
+            update_symbol(model, data[i]);
+            check_list(model, vt::first_in_list());
+            ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text << " after byte " << i;
             ASSERT_TRUE(vt::model_is_consistent()) << "after byte " << i;
         }
         ++checked;
@@ -194,16 +196,27 @@ TEST(UpdatePolicy, ModelStaysConsistentOverCorpusFiles) {
 }
 
 // Only a model that lies about how many values are unseen reaches the check
-// of the last first occurrence with values still to come.
-TEST(UpdatePolicyDeathTest, WrongShapeEndsTheProcess) {
-    EXPECT_EXIT(
-        {
-            model_init();
-            model.unseen_count = 257;
-            vt::stdout_to_stderr();
-            for (int b = 0; b < 256; ++b) update_symbol(b);
-        },
-        ::testing::ExitedWithCode(1), vt::exactly(" magor error \n"));
+// of the last first occurrence with values still to come.  The update stops
+// there: the value is not marked as seen and its leaf stays at the 512 of
+// the ramp.
+TEST_P(BothForms, WrongShapeIsRecordedAndStops) {
+    Update update = GetParam();
+    model_init(model);
+    model.unseen_count = 257;
+    int b = 0;
+    for (; b < 256; ++b) {
+        update(model, b);
+        if (failed(model.fault)) break;
+    }
+    EXPECT_TRUE(vt::has_fault(model.fault, VOREK_E_SHAPE, " magor error \n"));
+    // The tools print it on standard output and exit with status 1.
+    EXPECT_TRUE(report_of(model.fault.code).on_stdout);
+    EXPECT_EQ(report_of(model.fault.code).status, 1);
+    // The values before the last one each leave a correct shape.
+    EXPECT_EQ(b, 255);
+    EXPECT_EQ(model.unseen_count, 1);
+    EXPECT_EQ(model.seen[255], 0);
+    EXPECT_EQ(model.leaf_of[255]->weight, 512);
 }
 
 }  // namespace
