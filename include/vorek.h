@@ -50,8 +50,9 @@ VOREK_API const char* vorek_version_string(void);
 
 /*
  * Results.  0 and 1 are not failures; every negative value is.  After a
- * failure the object gives the same result to every further call until it
- * is reset.
+ * fault of the model or the gap, the object gives the same result to every
+ * further call until it is reset; a call refused with VOREK_E_ARGUMENT
+ * leaves the object as it was.
  */
 typedef enum vorek_result {
     VOREK_OK = 0,

@@ -23,7 +23,7 @@ for small in OFF ON; do
     dir=$build
     [ $small = ON ] && dir=$build-small
     CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+        -DVOREK_BUILD_FUZZ=ON -DVOREK_BUILD_TESTS=OFF -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF -DVOREK_BUILD_SHARED=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
     cmake --build "$dir" -j "$cores" --target "${targets[@]/#/fuzz_}" >/dev/null
 done
 

@@ -22,7 +22,7 @@ for small in OFF ON; do
     [ $small = ON ] && dir=$build-small
     echo "--- sanitized suite, small buffers $small ($dir)"
     CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+        -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF -DVOREK_BUILD_SHARED=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
     cmake --build "$dir" -j "$cores" >/dev/null
     ctest --test-dir "$dir" --output-on-failure -j "$cores"
 done
@@ -31,6 +31,6 @@ done
 tsan=$build-thread
 echo "--- threads under ThreadSanitizer ($tsan)"
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVOREK_BUILD_TESTS=ON -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" >/dev/null
+    -DVOREK_BUILD_TESTS=ON -DVOREK_HARDENING=OFF -DVOREK_BUILD_SHARED=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" >/dev/null
 cmake --build "$tsan" -j "$cores" --target vorek_threads_test >/dev/null
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} "$tsan/tests/library/vorek_threads_test"
