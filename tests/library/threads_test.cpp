@@ -3,6 +3,8 @@
 // scripts/test-sanitized.sh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -15,54 +17,41 @@ using Bytes = std::vector<unsigned char>;
 
 // Streams through small, uneven chunks and output space, so that every
 // thread keeps its objects busy across many calls.
-Bytes compress_streaming(const Bytes& input, size_t chunk) {
-    vorek_encoder* enc = vorek_encoder_create();
+template <class Object, class Feed, class End>
+Bytes stream_through(Object* obj, Feed feed, End end, const Bytes& input, size_t chunk, size_t space_size) {
     Bytes out;
-    unsigned char space[97];
-    vorek_output o{space, sizeof space, 0};
+    std::vector<unsigned char> space(space_size);
+    vorek_output o{space.data(), space.size(), 0};
     for (size_t at = 0; at < input.size();) {
         size_t n = std::min(chunk, input.size() - at);
         vorek_input in{input.data() + at, n, 0};
         while (in.pos < in.size) {
-            EXPECT_EQ(vorek_encode(enc, &in, &o), VOREK_OK);
-            out.insert(out.end(), space, space + o.pos);
+            EXPECT_EQ(feed(obj, &in, &o), VOREK_OK);
+            out.insert(out.end(), space.begin(), space.begin() + static_cast<std::ptrdiff_t>(o.pos));
             o.pos = 0;
         }
         at += n;
     }
     vorek_result r;
     do {
-        r = vorek_encode_end(enc, &o);
-        out.insert(out.end(), space, space + o.pos);
+        r = end(obj, &o);
+        out.insert(out.end(), space.begin(), space.begin() + static_cast<std::ptrdiff_t>(o.pos));
         o.pos = 0;
     } while (r == VOREK_MORE_OUTPUT);
     EXPECT_EQ(r, VOREK_OK);
+    return out;
+}
+
+Bytes compress_streaming(const Bytes& input, size_t chunk) {
+    vorek_encoder* enc = vorek_encoder_create();
+    Bytes out = stream_through(enc, vorek_encode, vorek_encode_end, input, chunk, 97);
     vorek_encoder_free(enc);
     return out;
 }
 
 Bytes decompress_streaming(const Bytes& stream, size_t chunk) {
     vorek_decoder* dec = vorek_decoder_create();
-    Bytes out;
-    unsigned char space[89];
-    vorek_output o{space, sizeof space, 0};
-    for (size_t at = 0; at < stream.size();) {
-        size_t n = std::min(chunk, stream.size() - at);
-        vorek_input in{stream.data() + at, n, 0};
-        while (in.pos < in.size) {
-            EXPECT_EQ(vorek_decode(dec, &in, &o), VOREK_OK);
-            out.insert(out.end(), space, space + o.pos);
-            o.pos = 0;
-        }
-        at += n;
-    }
-    vorek_result r;
-    do {
-        r = vorek_decode_end(dec, &o);
-        out.insert(out.end(), space, space + o.pos);
-        o.pos = 0;
-    } while (r == VOREK_MORE_OUTPUT);
-    EXPECT_EQ(r, VOREK_OK);
+    Bytes out = stream_through(dec, vorek_decode, vorek_decode_end, stream, chunk, 89);
     vorek_decoder_free(dec);
     return out;
 }

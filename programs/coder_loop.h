@@ -1,0 +1,18 @@
+// The loop both programs run over the library's streaming calls.
+#pragma once
+
+#include "command_line.h"
+#include "vorek.h"
+
+// An encoder or a decoder, seen through its three calls.
+struct Coder {
+    void* object;
+    vorek_result (*feed)(void* object, vorek_input* in, vorek_output* out);
+    vorek_result (*end)(void* object, vorek_output* out);
+    const char* (*fault)(const void* object);
+};
+
+// Reads the input in blocks, feeds the coder, writes what it gives, then
+// ends the stream.  Every failure takes the programs' one cleanup path:
+// the message, the output discarded, the status.
+void run_coder(const CommandFiles& files, const Coder& coder);
