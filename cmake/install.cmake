@@ -1,7 +1,9 @@
 # Install rules and packaging: the two tools in bin/, their manual pages in
 # share/man/man1/, the format notes, the licence and the changelog in
-# share/doc/vorek/, and CPack archives (.tar.gz and .deb) holding the same
-# tree.
+# share/doc/vorek/ (component tools), the copyright file and the changelog
+# again in the library packages' own share/doc/ folders, and CPack archives:
+# one .tar.gz of the whole tree, and a .deb for each component (vorek,
+# libvorek1, libvorek-dev).
 include(GNUInstallDirs)
 
 # Directories made by the install and by cpack get the usual 755, whatever
@@ -10,7 +12,7 @@ set(VOREK_DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_
     WORLD_READ WORLD_EXECUTE)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${VOREK_DIR_PERMISSIONS})
 
-install(TARGETS vorek vorex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vorek vorex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
 # ---- Package documents -----------------------------------------------------
 # The manual pages and the changelog are installed compressed with
@@ -67,11 +69,20 @@ License: Expat
 ")
 
 install(FILES ${VOREK_DOC_OUT}/vorek.1${VOREK_PAGE_SUFFIX} ${VOREK_DOC_OUT}/vorex.1${VOREK_PAGE_SUFFIX}
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.md
               ${PROJECT_SOURCE_DIR}/LICENSE ${VOREK_DOC_OUT}/copyright
               ${VOREK_DOC_OUT}/changelog${VOREK_PAGE_SUFFIX}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+# Every Debian package carries its own copyright file and changelog.
+set(VOREK_COMPONENTS tools dev)
+if(TARGET vorek_shared)
+  set(VOREK_COMPONENTS tools lib dev)
+  install(FILES ${VOREK_DOC_OUT}/copyright ${VOREK_DOC_OUT}/changelog${VOREK_PAGE_SUFFIX}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VOREK_LIB_PACKAGE} COMPONENT lib)
+endif()
+install(FILES ${VOREK_DOC_OUT}/copyright ${VOREK_DOC_OUT}/changelog${VOREK_PAGE_SUFFIX}
+        DESTINATION ${VOREK_DEV_DOCDIR} COMPONENT dev)
 
 # ---- CPack -----------------------------------------------------------------
 set(CPACK_PACKAGE_NAME vorek)
@@ -95,21 +106,69 @@ else()
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# One .deb per component, one .tar.gz with all of them.
+set(CPACK_COMPONENTS_ALL ${VOREK_COMPONENTS})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+
+# Each package's summary is the first line of its description
+# (cmake/cpack_project.cmake keeps CPackDeb from adding the project's).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME vorek)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+
+# The run-time library: the shared object and its SONAME link, a shlibs
+# file for the packages built against it, and the ldconfig trigger of
+# libc6, which refreshes the loader's cache after the library comes or goes,
+# in place of the maintainer scripts that CPack would add to run ldconfig
+# (cmake/deb_ldconfig_trigger.cmake takes those out).  The shlibs policy
+# lets a package built against this version use any later one of the same
+# SONAME.  CPack reads GENERATE_SHLIBS for all packages at once; the library
+# package is the only one with a shared object.
+set(CPACK_DEBIAN_LIB_PACKAGE_NAME ${VOREK_LIB_PACKAGE})
+set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIB_PACKAGE_SOURCE vorek)
+set(CPACK_DEBIAN_LIB_DESCRIPTION
+    "adaptive Huffman stream compression library
+The C library under vorek and vorex: it writes and reads the same headerless
+stream of adaptive Huffman code words, from buffers or in chunks.")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_ldconfig_trigger.cmake)
+
+# The development files: header, static library, the link to the shared
+# one, the CMake package and vorek.pc, with the API notes and the example.
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${VOREK_DEV_PACKAGE})
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE vorek)
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+    "adaptive Huffman stream compression library (development files)
+The header, the static library, the CMake package and the pkg-config file
+of the library under vorek and vorex, with its API notes and an example.")
+if(TARGET vorek_shared)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VOREK_LIB_PACKAGE} (= ${PROJECT_VERSION})")
+endif()
 # Library dependencies come from the linked binaries when dpkg-shlibdeps is
 # there to read them; otherwise the C and C++ runtimes are named by hand.
 find_program(VOREK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VOREK_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 include(CPack)
 
 # ---- Install check ---------------------------------------------------------
-# The installed tree and both packages, checked from a scratch prefix;
-# lintian judges the .deb of hardened, optimized builds, the only ones
+# The installed tree and the packages, checked from a scratch prefix;
+# lintian judges the .deb files of hardened, optimized builds, the only ones
 # meant to ship (a Debug build has no fortified calls).
 if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install.layout
@@ -117,5 +176,7 @@ if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
                    -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
                    -DLINTIAN=$<AND:$<BOOL:${VOREK_HARDENING}>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>> -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
                    -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
+                   -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DSHARED=$<TARGET_EXISTS:vorek_shared>
+                   -DABI_MAJOR=${VOREK_ABI_MAJOR} -DABI_VERSION=${VOREK_ABI_VERSION}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()

@@ -1,7 +1,13 @@
 # Install rules of the library: the shared library (lib component; its
 # development link in dev), the static library, the header, a CMake package
-# (find_package(vorek CONFIG) gives vorek::vorek) and vorek.pc (dev).
+# (find_package(vorek CONFIG) gives vorek::vorek) and vorek.pc (dev).  The
+# two components are the Debian packages libvorek<ABI major> and
+# libvorek-dev, and each one's documents go to share/doc/<package>.
 include(CMakePackageConfigHelpers)
+
+set(VOREK_LIB_PACKAGE libvorek${VOREK_ABI_MAJOR})
+set(VOREK_DEV_PACKAGE libvorek-dev)
+set(VOREK_DEV_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${VOREK_DEV_PACKAGE})
 
 set(VOREK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vorek)
 set(vorek_library_targets vorek_static)
@@ -25,5 +31,6 @@ install(FILES ${PROJECT_BINARY_DIR}/vorekConfig.cmake ${PROJECT_BINARY_DIR}/vore
 file(RELATIVE_PATH VOREK_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorek.pc.in ${PROJECT_BINARY_DIR}/vorek.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vorek.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/examples/example.c
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/api.md DESTINATION ${VOREK_DEV_DOCDIR} COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/example.c DESTINATION ${VOREK_DEV_DOCDIR}/examples
+        COMPONENT dev)
