@@ -74,7 +74,11 @@ obj=$outdir/obj
 rm -rf "$obj"
 mkdir -p "$obj"
 
-cxxflags=(--target=wasm32-wasi -std=c++17 -O3 -fno-exceptions -fno-rtti -Wall -Wextra -Werror
+# A higher inlining threshold than -O3's own: clang then folds the decoder's
+# table walk and the model's update into their loops.  In V8 that makes both
+# directions about a fifth faster, since a wasm call costs more than a
+# native one and the engine inlines none by itself.
+cxxflags=(--target=wasm32-wasi -std=c++17 -O3 -mllvm -inline-threshold=1000 -fno-exceptions -fno-rtti -Wall -Wextra -Werror
           -fvisibility=hidden "${defines[@]}"
           -I"$root/include" -I"$root/model" -I"$root/compressor" -I"$root/decompressor")
 objects=()

@@ -1,32 +1,43 @@
 // worker.js: the page's worker.  It takes one file at a time, in the order
-// they came, reads it in chunks through a CompressStream or DecompressStream
+// they came, reads it in slices through a CompressStream or DecompressStream
 // and sends back a Blob of the result; the page stays responsive however large
 // the file is, and neither side ever holds the whole file in an array.
 import { CompressStream, DecompressStream, VorekError, results } from './vorek.js';
 
+// The file is read in slices of this size, each a step of the progress bar.
+const SLICE = 256 << 10;
 // Output chunks are gathered into Blobs of about this size, which the browser
 // may keep outside the JavaScript heap.
 const BLOB_PART = 4 << 20;
-// A progress message at least every 1/PROGRESS_STEPS of the file.
-const PROGRESS_STEPS = 100;
+
+// The file as a stream of slices, read one at a time as the coder takes
+// them, with two slices read ahead so that reading and decoding overlap;
+// `progress` hears how far it got.
+function slices(file, progress) {
+    let at = 0;
+    return new ReadableStream(
+        {
+            async pull(controller) {
+                if (at >= file.size) {
+                    controller.close();
+                    return;
+                }
+                const end = Math.min(at + SLICE, file.size);
+                controller.enqueue(new Uint8Array(await file.slice(at, end).arrayBuffer()));
+                at = end;
+                progress(at);
+            },
+        },
+        { highWaterMark: 2 },
+    );
+}
 
 async function run({ id, mode, file }) {
     const started = performance.now();
     const total = file.size;
-    let read = 0;
-    let reported = 0;
-    const counter = new TransformStream({
-        transform(chunk, controller) {
-            read += chunk.byteLength;
-            if ((read - reported) * PROGRESS_STEPS >= total || read === total) {
-                reported = read;
-                self.postMessage({ id, type: 'progress', done: read, total });
-            }
-            controller.enqueue(chunk);
-        },
-    });
+    const progress = (done) => self.postMessage({ id, type: 'progress', done, total });
     const coder = mode === 'compress' ? new CompressStream() : new DecompressStream();
-    const reader = file.stream().pipeThrough(counter).pipeThrough(coder).getReader();
+    const reader = slices(file, progress).pipeThrough(coder).getReader();
     const parts = [];
     let pending = [];
     let pendingBytes = 0;

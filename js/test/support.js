@@ -122,3 +122,42 @@ export function chunkSizes(length, every) {
     }
     return [...sizes].sort((a, b) => a - b);
 }
+
+// The corpus beside the checkout (CI lays shared/ there), if it is present.
+const corpusDir = process.env.VOREK_CORPUS_DIR ?? join(root, '../shared/corpus');
+// The text files of both corpora, in the order the benchmark concatenates them.
+const corpusTexts = [
+    'calgary/bib', 'calgary/book1', 'calgary/book2', 'calgary/news', 'calgary/paper1', 'calgary/paper2',
+    'calgary/paper3', 'calgary/paper4', 'calgary/paper5', 'calgary/paper6', 'calgary/progc', 'calgary/progl',
+    'calgary/progp', 'calgary/trans', 'canterbury/alice29.txt', 'canterbury/asyoulik.txt', 'canterbury/cp.html',
+    'canterbury/fields.c', 'canterbury/grammar.lsp', 'canterbury/lcet10.txt', 'canterbury/plrabn12.txt',
+    'canterbury/xargs.1',
+];
+
+// `size` bytes of text: the corpus texts repeated and cut, like bench/'s
+// text_10MB; without the corpus, words of a small vocabulary picked by a
+// 32-bit xorshift generator.  {bytes, source} says which.
+export function benchText(size) {
+    const out = new Uint8Array(size);
+    if (corpusTexts.every((f) => existsSync(join(corpusDir, f)))) {
+        const files = corpusTexts.map((f) => readFileSync(join(corpusDir, f)));
+        for (let at = 0, i = 0; at < size; i++) {
+            const file = files[i % files.length];
+            const n = Math.min(file.length, size - at);
+            out.set(file.subarray(0, n), at);
+            at += n;
+        }
+        return { bytes: out, source: `the corpus texts repeated (${corpusDir})` };
+    }
+    const words = ['the ', 'stream ', 'of ', 'adaptive ', 'code ', 'words\n', 'a ', 'tree ', 'weight ', 'byte, ']
+        .map((w) => new TextEncoder().encode(w));
+    let state = 20000110;
+    for (let at = 0; at < size; ) {
+        state ^= state << 13;
+        state ^= state >>> 17;
+        state ^= state << 5;
+        const word = words[(state >>> 0) % words.length];
+        for (let i = 0; i < word.length && at < size; i++) out[at++] = word[i];
+    }
+    return { bytes: out, source: 'generated words (no corpus found)' };
+}
