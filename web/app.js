@@ -25,6 +25,7 @@ function outputName(name, how) {
 
 const number = new Intl.NumberFormat('en');
 function bytes(n) {
+    if (n === 1) return '1 byte';
     if (n < 10000) return `${number.format(n)} bytes`;
     const units = ['kB', 'MB', 'GB', 'TB'];
     let value = n;
