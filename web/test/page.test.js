@@ -45,10 +45,16 @@ function findChromium() {
 // A static server for the page that logs what it is asked for.
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const served = [];
+// /js/ is the ES module, and /blank.html a page without the page's policy
+// for trying the module on its own.
 const server = createServer((request, response) => {
     served.push(request.url);
+    if (request.url === '/blank.html') {
+        response.writeHead(200, { 'content-type': types['.html'] }).end('<!doctype html><link rel="icon" href="data:,"><title>blank</title>');
+        return;
+    }
     const name = request.url === '/' ? 'index.html' : decodeURIComponent(request.url.slice(1).split('?')[0]);
-    const path = join(webDir, name);
+    const path = name.startsWith('js/') ? join(jsDir, name.slice(3)) : join(webDir, name);
     if (name.includes('..') || !existsSync(path)) {
         response.writeHead(404).end();
         return;
@@ -88,7 +94,7 @@ after(async () => {
 
 // A page that has loaded, with every request it makes from then on and every
 // script error recorded.
-async function openPage(url) {
+async function openPage(url, readySelector = 'body.ready') {
     const page = await context.newPage();
     const late = [];
     const errors = [];
@@ -102,7 +108,7 @@ async function openPage(url) {
         if (message.type() === 'error') errors.push(message.text());
     });
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForSelector('body.ready');
+    if (readySelector) await page.waitForSelector(readySelector);
     loaded = true;
     return { page, late, errors };
 }
@@ -287,6 +293,77 @@ describe('the page, opened from its folder', () => {
         assert.equal(got.name, 'grammar.lsp.vk');
         assert.ok(sameBytes(got.bytes, row.stream));
         assert.deepEqual(late, []);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+});
+
+describe('the ES module in a browser page', () => {
+    test('imported from its folder: the vectors both ways, whole and streamed, and the refusal', async () => {
+        const { page, errors } = await openPage(`${origin}/blank.html`, null);
+        const cases = rows.map((r) => ({
+            name: r.name,
+            check: r.check,
+            input: Buffer.from(r.input ?? r.stream).toString('base64'),
+            expected: r.check === 'refused' ? null : Buffer.from(r.check === 'both' ? r.stream : r.output).toString('base64'),
+        }));
+        const report = await page.evaluate(async (list) => {
+            const vorek = await import('/js/vorek.js');
+            const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+            const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+            const streamed = async (Stream, data, size) => {
+                const parts = [];
+                const writer = (async () => {
+                    const source = new ReadableStream({
+                        start(controller) {
+                            for (let i = 0; i < data.length; i += size) controller.enqueue(data.subarray(i, i + size));
+                            controller.close();
+                        },
+                    });
+                    const reader = source.pipeThrough(new Stream()).getReader();
+                    for (;;) {
+                        const { done, value } = await reader.read();
+                        if (done) return;
+                        parts.push(...value);
+                    }
+                })();
+                await writer;
+                return new Uint8Array(parts);
+            };
+            const problems = [];
+            let checked = 0;
+            for (const c of list) {
+                const input = bytes(c.input);
+                const direction = c.check === 'decode' ? 'decompress' : 'compress';
+                const Stream = direction === 'compress' ? vorek.CompressStream : vorek.DecompressStream;
+                if (c.expected === null) {
+                    for (const run of [() => vorek.compress(input), () => streamed(Stream, input, 1)]) {
+                        try {
+                            await run();
+                            problems.push(`${c.name}: not refused`);
+                        } catch (error) {
+                            if (!(error instanceof vorek.VorekError) || error.code !== -1) problems.push(`${c.name}: ${error}`);
+                            else checked++;
+                        }
+                    }
+                    continue;
+                }
+                const expected = bytes(c.expected);
+                if (same(await vorek[direction](input), expected)) checked++;
+                else problems.push(`${c.name}: ${direction}`);
+                if (same(await streamed(Stream, input, 3), expected)) checked++;
+                else problems.push(`${c.name}: ${direction} in chunks of 3`);
+                if (c.check === 'both') {
+                    if (same(await vorek.decompress(expected), input)) checked++;
+                    else problems.push(`${c.name}: decompress`);
+                }
+            }
+            return { problems, checked, message: await vorek.compress(bytes(btoa('badcdda'))).catch((e) => e.message) };
+        }, cases);
+        assert.deepEqual(report.problems, []);
+        const both = rows.filter((r) => r.check === 'both').length;
+        assert.equal(report.checked, 3 * both + 2 * (rows.length - both));
+        assert.equal(report.message, gap.message);
         assert.deepEqual(errors, []);
         await page.close();
     });
