@@ -55,6 +55,7 @@ function addFile(file) {
     title.append(element('span', 'name', file.name), element('span', 'arrow', how === 'compress' ? ' compress to ' : ' decompress to '), element('span', 'output', name));
     const sizes = element('div', 'sizes', `${bytes(file.size)} → …`);
     const bar = element('progress', 'progress');
+    bar.setAttribute('aria-label', `Progress of ${file.name}`);
     bar.max = Math.max(file.size, 1);
     bar.value = 0;
     const status = element('div', 'status', 'Waiting…');

@@ -237,7 +237,18 @@ describe('the page, served from a local server', () => {
         bigStream = await expectedStream(big.bytes);
         await setMode(page, 'compress');
         await dropFiles(page, [{ name: 'text_10MB.txt', bytes: big.bytes }]);
+        await page.evaluate(() => {
+            window.longestFrame = 0;
+            let last = performance.now();
+            const frame = (now) => {
+                window.longestFrame = Math.max(window.longestFrame, now - last);
+                last = now;
+                if (document.querySelector('li.working')) requestAnimationFrame(frame);
+            };
+            requestAnimationFrame(frame);
+        });
         const row = await finishedRow(page, 'text_10MB.txt');
+        console.log(`while the worker compressed the 10 MB text, the longest gap between the page's frames was ${(await page.evaluate(() => window.longestFrame)).toFixed(0)} ms`);
         await assertProgressMoved(page, row);
         const got = await download(page, row);
         assert.equal(got.name, 'text_10MB.txt.vk');
