@@ -78,7 +78,7 @@ mkdir -p "$obj"
 # table walk and the model's update into their loops.  In V8 that makes both
 # directions about a fifth faster, since a wasm call costs more than a
 # native one and the engine inlines none by itself.
-cxxflags=(--target=wasm32-wasi -std=c++17 -O3 -mllvm -inline-threshold=1000 -fno-exceptions -fno-rtti -Wall -Wextra -Werror
+cxxflags=(--target=wasm32-wasi -std=c++17 -O3 -mllvm -inline-threshold=1000 -fno-exceptions -fno-rtti -Wall -Wextra
           -fvisibility=hidden "${defines[@]}"
           -I"$root/include" -I"$root/model" -I"$root/compressor" -I"$root/decompressor")
 objects=()

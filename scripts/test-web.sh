@@ -46,6 +46,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+# playwright-core needs Node.js 20; Debian 12's own nodejs is 18.
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 20 ]; then
+    echo "Node.js 20 or later is needed for the browser test; this is $(node --version)" >&2
+    exit 1
+fi
 (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
 
 # ---- builds ---------------------------------------------------------------
