@@ -6,6 +6,8 @@
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const rows = new Map();
 let nextId = 1;
+// Set when the worker has stopped: later files fail at once instead of waiting.
+let stopped = null;
 
 const $ = (selector) => document.querySelector(selector);
 const list = $('#results');
@@ -63,7 +65,8 @@ function addFile(file) {
     row.append(title, sizes, bar, status);
     list.prepend(row);
     rows.set(id, { row, sizes, bar, status, file, name });
-    worker.postMessage({ id, mode: how, file });
+    if (stopped) fail(rows.get(id), stopped);
+    else worker.postMessage({ id, mode: how, file });
 }
 
 function addFiles(files) {
@@ -102,13 +105,17 @@ worker.onmessage = (event) => {
     rows.delete(message.id);
 };
 
+function fail(job, message) {
+    job.row.classList.remove('working');
+    job.row.classList.add('failed');
+    job.status.textContent = message;
+    job.status.setAttribute('role', 'alert');
+    rows.delete(Number(job.row.dataset.id));
+}
+
 worker.onerror = (event) => {
-    for (const { row, status } of rows.values()) {
-        row.classList.remove('working');
-        row.classList.add('failed');
-        status.textContent = `The worker stopped: ${event.message}`;
-    }
-    rows.clear();
+    stopped = `The page's worker stopped: ${event.message || 'it could not start'}`;
+    for (const job of [...rows.values()]) fail(job, stopped);
 };
 
 picker.addEventListener('change', () => {

@@ -68,7 +68,7 @@ self.onmessage = (event) => {
             self.postMessage({
                 id: job.id,
                 type: 'error',
-                message: error instanceof VorekError ? error.message : `Could not read the file: ${error?.message ?? error}`,
+                message: error instanceof VorekError ? error.message : `The file could not be processed: ${error?.message ?? error}`,
                 refused: error instanceof VorekError && error.code === results.E_GAP,
             });
         }),
