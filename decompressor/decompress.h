@@ -14,10 +14,22 @@
 // its code word has at most 8 bits, else the node at depth 8.  An entry is
 // valid while its count in the model's prefix_changes stands where it was
 // filled.
+//
+// The table pays only while its entries live long: counting the changes
+// costs a climb at nearly every exchange, and where the tree changes at
+// nearly every byte, as on random data, an entry is seldom used twice.  So
+// the decoder reviews the table every kTableWindow bytes and puts it aside
+// (the model stops counting, code words are walked from the root) where
+// exchanges outweigh its hits; after kTableRest windows it is taken up
+// again with every entry made stale, and the review starts afresh.
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
     uint64_t filled_at[256];
+    uint32_t window_left;  // bytes until the next review
+    uint32_t misses;       // entries refilled since the last review
+    uint32_t rest_left;    // windows until the table is taken up again
+    uint64_t tree_at;      // the model's tree_changes at the last review, less first occurrences
 };
 
 struct DecoderInput {
