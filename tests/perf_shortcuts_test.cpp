@@ -248,4 +248,90 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     EXPECT_GE(taken_up, 2);
 }
 
+// A copy of `src` whose links point into the copy: a model holds links to
+// its own nodes and cells.
+void copy_model(CodeModel& dst, const CodeModel& src) {
+    dst = src;
+    auto node = [&](Node* n) { return n ? dst.nodes + (n - src.nodes) : nullptr; };
+    auto cell = [&](HeadCell* c) {
+        if (c >= src.cell_pool && c < src.cell_pool + kCellPoolSize) return dst.cell_pool + (c - src.cell_pool);
+        return c == &src.spare_cell ? &dst.spare_cell : c;
+    };
+    std::vector<bool> in_use(kCellPoolSize);
+    for (Node& n : dst.nodes) {
+        n.left = node(n.left);
+        n.right = node(n.right);
+        n.parent = node(n.parent);
+        n.next = node(n.next);
+        n.prev = node(n.prev);
+        n.head = cell(n.head);
+        if (n.head >= dst.cell_pool && n.head < dst.cell_pool + kCellPoolSize) in_use[n.head - dst.cell_pool] = true;
+    }
+    for (int i = 0; i < dst.cell_pool_pos; ++i) {
+        HeadCell& c = dst.cell_pool[i];
+        if (in_use[i])
+            c.node = node(c.node);
+        else
+            c.next_free = c.next_free ? cell(c.next_free) : nullptr;
+    }
+    for (Node*& l : dst.leaf_of) l = node(l);
+    dst.root = node(dst.root);
+    dst.list_start = node(dst.list_start);
+    dst.free_cells = dst.free_cells ? cell(dst.free_cells) : nullptr;
+    dst.left_path.start = node(const_cast<Node*>(dst.left_path.start));
+}
+
+// The child-order pass against its rule written out plainly, at every
+// internal node of models reached by varied inputs: the walk from
+// list_start makes each node on the way its parent's left child, then the
+// node's children are exchanged when the right depth of the right one
+// exceeds the left depth of the left one, or when that left depth is not 0
+// and the right one's index is lower.
+void plain_child_order(CodeModel& m, Node* node) {
+    for (Node* x = m.list_start; x; x = x->parent) {
+        Node* p = x->parent;
+        if (p && p->left != x) {
+            p->right = p->left;
+            p->left = x;
+        }
+    }
+    Node* r = node->right;
+    Node* l = node->left;
+    if (!r || !l) return;
+    int rs = 0, ls = 0;
+    for (const Node* n = r; n->right; n = n->right) ++rs;
+    for (const Node* n = l; n->left; n = n->left) ++ls;
+    if (rs > ls || (ls != 0 && node_index(m, r) < node_index(m, l))) {
+        node->left = r;
+        node->right = l;
+    }
+}
+
+TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto plain = std::make_unique<CodeModel>();
+    std::mt19937 rng(77);
+    int exchanged = 0, kept = 0;
+    for (const Bytes& input : inputs()) {
+        if (input.empty()) continue;
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*base, input[i]);
+            if (rng() % 64 != 0 && i + 1 != input.size()) continue;
+            for (int k = 0; k < 255; ++k) {
+                copy_model(*fast, *base);
+                copy_model(*plain, *base);
+                order_children(*fast, &fast->nodes[k]);
+                plain_child_order(*plain, &plain->nodes[k]);
+                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+                (node_index(*fast, fast->nodes[k].left) == node_index(*base, base->nodes[k].left) ? kept : exchanged) += 1;
+            }
+        }
+    }
+    // Both outcomes are seen often.
+    EXPECT_GT(exchanged, 1000);
+    EXPECT_GT(kept, 1000);
+}
+
 }  // namespace
