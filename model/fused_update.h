@@ -78,14 +78,6 @@ void add_along_path(Node* n, int64_t k);
 // First occurrence of b, with runs of moveless increments added at once.
 void update_first_occurrence(CodeModel& m, int32_t b);
 
-// Inlined into each inner loop whatever the number of its copies: a call
-// costs a repeated byte more than its fused climb.
-#if defined(__GNUC__)
-#define VOREK_HOT_INLINE inline __attribute__((always_inline))
-#else
-#define VOREK_HOT_INLINE inline
-#endif
-
 // update_symbol, for the inner loops of the encoder and the decoder, with
 // `first()` in place of update_first_occurrence(m, b) for a first
 // occurrence.  Returns false at a fault, which only the step-by-step paths
