@@ -60,6 +60,9 @@ void fill_first_byte(vorek_decoder& d, unsigned bits) {
     d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
 }
 
+// Code words between two settlings of drop_ok in a run.
+constexpr unsigned kDropBatch = 256;
+
 // Walks the tree from the root on bits that all lie in the buffer.
 struct Walk {
     const Node* leaf;
@@ -225,12 +228,19 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     // and each code word is walked after the update before it.
     Walk next{};
     uint64_t next_tree = d.model.tree_changes;
+    size_t starts[kDropBatch];
+    unsigned kept = 0;
     if (Table) next = walk<Table>(d, buf, bit);
     for (;;) {
         Walk w = next;
         if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
-        drop_ok = drop_ok_after_bits(buf, bit, w.depth, drop_ok);
+        // drop_ok is settled only now and then, from the starts kept.
+        starts[kept++] = bit;
         bit += w.depth;
+        if (kept == kDropBatch) {
+            drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
+            kept = 0;
+        }
         *out++ = static_cast<unsigned char>(w.leaf->symbol);
         bool more = out < out_end && bit < limit && --window_left != 0;
         if (Table && more) {
@@ -241,12 +251,35 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     }
     if (window_left != 0 && !(out < out_end && bit < limit)) --window_left;
     d.first_byte.window_left = window_left;
+    drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
 }
 
 }  // namespace
+
+// drop_ok at the boundary after the last of `count` code words that begin
+// at starts[0..count) and end at the next start or, for the last, at `end`,
+// given `drop_ok` at starts[0].  The rule at a boundary gives
+// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
+// tail_ones and rest come from the word's own bits and its boundary's byte
+// (drop_ok_at_end): so each word either fixes the value (0 or 1, the
+// same whatever drop_ok was at its start) or passes on the value at its
+// start.  The value after the last word is therefore that of the last word
+// that fixes it, or the one at starts[0] when none does; it is found from
+// the end, where the first word tried nearly always fixes it.  Every bit
+// it reads lies in the buffer, as the bits of the words themselves do.
+int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok) {
+    for (unsigned j = count; j-- > 0;) {
+        size_t start = starts[j];
+        size_t n = (j + 1 < count ? starts[j + 1] : end) - start;
+        int if_0 = drop_ok_after_bits(buf, start, n, 0);
+        int if_1 = drop_ok_after_bits(buf, start, n, 1);
+        if (if_0 == if_1) return if_0;
+    }
+    return drop_ok;
+}
 
 void decoder_init(vorek_decoder& d) {
     std::memset(&d, 0, sizeof d);

@@ -50,6 +50,13 @@ struct vorek_decoder {
 
 void decoder_init(vorek_decoder& d);
 
+// drop_ok at the boundary after the last of `count` code words that begin
+// at starts[0..count), each ending where the next begins and the last at
+// `end`, given drop_ok at starts[0]; the bits lie in buf, and so does the
+// byte of each boundary.  The decoder's runs settle drop_ok with it now and
+// then instead of at every code word.
+int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok);
+
 // Decodes what is certain from the bytes held into out[pos..size), until
 // that is full, more input is needed, or the stream is done.  Returns the
 // new pos; stops at a fault of the model.

@@ -334,4 +334,62 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
     EXPECT_GT(kept, 1000);
 }
 
+// The decoder settles drop_ok once for many code words; against the rule
+// applied at every boundary, written out bit by bit, on bytes rich in 00,
+// FF and 1 bits followed by 0 bits, where words that pass a 1 on are common.
+int bit_of(const Bytes& buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
+
+int drop_ok_word_by_word(const Bytes& buf, const std::vector<size_t>& starts, size_t end, int drop_ok) {
+    for (size_t j = 0; j < starts.size(); ++j) {
+        size_t start = starts[j];
+        size_t stop = j + 1 < starts.size() ? starts[j + 1] : end;
+        unsigned pos = static_cast<unsigned>(start % 8);
+        uint64_t span = pos + (stop - start);
+        unsigned head_or = 0;
+        for (size_t i = start; i < start - pos + 8; ++i) head_or |= static_cast<unsigned>(bit_of(buf, i));
+        unsigned tail_ones = 1;
+        for (size_t i = stop - stop % 8; i < stop; ++i) tail_ones &= static_cast<unsigned>(bit_of(buf, i));
+        drop_ok = drop_ok_at_end(span, pos, head_or, tail_ones, drop_ok);
+    }
+    return drop_ok;
+}
+
+TEST(PerfShortcuts, DropOkSettledOnceMatchesEveryBoundary) {
+    std::mt19937 rng(99);
+    int ones = 0, passed_on = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        Bytes buf(8 + rng() % 60);
+        for (auto& b : buf) {
+            unsigned r = rng() % 8;
+            unsigned ones_then_zeros = (0xFF00u >> (1 + rng() % 7)) & 0xFFu;
+            b = static_cast<unsigned char>(r < 2 ? 0x00 : r < 4 ? 0xFF : r < 7 ? ones_then_zeros : rng());
+        }
+        std::vector<size_t> starts;
+        size_t bit = rng() % 8;
+        size_t limit = 8 * buf.size() - 8;  // each boundary's byte is held
+        while (true) {
+            size_t n = 1 + (rng() % 4 == 0 ? rng() % 24 : rng() % 12);
+            if (bit + n > limit) break;
+            starts.push_back(bit);
+            bit += n;
+        }
+        if (starts.empty()) continue;
+        for (int d : {0, 1}) {
+            int expected = drop_ok_word_by_word(buf, starts, bit, d);
+            int got = drop_ok_after_words(buf.data(), starts.data(), static_cast<unsigned>(starts.size()), bit, d);
+            ASSERT_EQ(got, expected) << "trial " << trial << ", drop_ok " << d << " at the start";
+            ones += expected;
+            // The last word alone, given drop_ok at its start.
+            size_t last = starts.back();
+            ASSERT_EQ(drop_ok_after_words(buf.data(), &last, 1, bit, d), drop_ok_word_by_word(buf, {last}, bit, d))
+                << "trial " << trial << ", last word alone, drop_ok " << d;
+        }
+        bool passes = drop_ok_word_by_word(buf, {starts.back()}, bit, 0) != drop_ok_word_by_word(buf, {starts.back()}, bit, 1);
+        passed_on += passes && drop_ok_word_by_word(buf, starts, bit, 0) == 1;
+    }
+    // Both values are common, and so are last words that pass on a 1.
+    EXPECT_GT(ones, 1000);
+    EXPECT_GT(passed_on, 40);
+}
+
 }  // namespace
