@@ -60,20 +60,33 @@ void fill_first_byte(vorek_decoder& d, unsigned bits) {
     d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
 }
 
+// Code words between two settlings of drop_ok in a run.
+constexpr unsigned kDropBatch = 256;
+
 // Walks the tree from the root on bits that all lie in the buffer.
 struct Walk {
     const Node* leaf;
     size_t depth;
 };
 
+// With `Table`, the first 8 bits come from the first-byte table.
+template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     uint64_t peek = load_be64(buf + start / 8) << (start % 8);
-    unsigned first = static_cast<unsigned>(peek >> 56);
-    if (d.first_byte.filled_at[first] != d.model.prefix_changes[first]) fill_first_byte(d, first);
-    const Node* node = d.first_byte.node[first];
-    size_t n = d.first_byte.depth[first];
-    if (!is_internal(node)) return {node, n};
-    peek <<= 8;
+    const Node* node = d.model.root;
+    size_t n = 0;
+    if (Table) {
+        FirstByteTable& t = d.first_byte;
+        unsigned first = static_cast<unsigned>(peek >> 56);
+        if (t.filled_at[first] != d.model.prefix_changes[first]) {
+            fill_first_byte(d, first);
+            ++t.misses;
+        }
+        node = t.node[first];
+        n = t.depth[first];
+        if (!is_internal(node)) return {node, n};
+        peek <<= 8;  // an internal node from the table lies at depth 8
+    }
     while (is_internal(node)) {
         if (n == kPeekBits) {  // a deep leaf: go on bit by bit
             while (is_internal(node)) node = bit_at(buf, start + n++) ? node->right : node->left;
@@ -84,6 +97,63 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
         ++n;
     }
     return {node, n};
+}
+
+// Every entry made stale at once: each count moves on, and an entry is
+// valid only while its count stands where it was filled, so no entry
+// filled before this call is used again.  With that, the counting may stop
+// for a while: whatever changed meanwhile, the entries are refilled from
+// the tree as it then stands.
+void stale_all_entries(vorek_decoder& d) {
+    for (uint64_t& c : d.model.prefix_changes) ++c;
+}
+
+constexpr uint32_t kTableWindow = 4096;
+constexpr uint32_t kTableRest = 16;
+
+// Every kTableWindow bytes of the runs.  Counting the changes of one exchange costs
+// about as much as a few walks of 8 bits, which is what a hit saves; the
+// table is put aside when the exchanges exceed a quarter of its hits.
+// Which way a code word is walked never changes where it leads, so the
+// choice changes no decoding.
+void review_table(vorek_decoder& d) {
+    FirstByteTable& t = d.first_byte;
+    CodeModel& m = d.model;
+    if (m.track_prefixes) {
+        uint64_t changes = m.tree_changes - t.tree_at;
+        uint64_t hits = t.misses < kTableWindow ? kTableWindow - t.misses : 0;
+        if (changes * 4 > hits) {
+            m.track_prefixes = false;
+            t.rest_left = kTableRest;
+        }
+    } else if (--t.rest_left == 0) {
+        stale_all_entries(d);
+        m.track_prefixes = true;
+    }
+    t.window_left = kTableWindow;
+    t.misses = 0;
+    t.tree_at = m.tree_changes;
+}
+
+// update_symbol for the run.  A first occurrence makes hundreds of small
+// steps with their exchanges, whose changes cost more to count than the
+// table is worth refilling: the counting is off through it, and every
+// entry is made stale after it (see stale_all_entries).  Its exchanges do
+// not count in the review.
+void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
+    CodeModel& m = d.model;
+    uint64_t before = m.tree_changes;
+    m.track_prefixes = false;
+    update_first_occurrence(m, b);
+    stale_all_entries(d);
+    m.track_prefixes = true;
+    d.first_byte.tree_at += m.tree_changes - before;
+}
+
+template <bool Table>
+inline bool decoder_update(vorek_decoder& d, int32_t b) {
+    if (!Table) return update_symbol_inline(d.model, b);
+    return update_symbol_inline(d.model, b, [&d, b] { first_occurrence_untracked(d, b); });
 }
 
 // decoded: one byte written; last: one byte written, and the stream ends
@@ -142,29 +212,46 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
 
 // Code words that begin before bit `limit` have the margin ahead of them.
 // The run keeps its position, drop_ok and output in locals, which the
-// model's updates cannot touch, and stores them when it stops.
+// model's updates cannot touch, and stores them when it stops.  It stops
+// at the end of the table's review window at the latest; `Table` says
+// whether the table is in use, which stays so through the run.
+template <bool Table>
 unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
     const unsigned char* const buf = d.input.buf;
     size_t bit = d.input.bit;
     int drop_ok = d.drop_ok;
-    // The walk for the next code word runs before the update of the current
-    // one, so the two overlap: a fused update changes only weights and
-    // leaves the walk valid; any other update counts in tree_changes.
-    Walk next = walk(d, buf, bit);
+    uint32_t window_left = d.first_byte.window_left;
+    // With the table, the walk for the next code word runs before the
+    // update of the current one, so the two overlap: a fused update changes
+    // only weights and leaves the walk valid; any other update counts in
+    // tree_changes.  Without it the tree changes too often for that to pay,
+    // and each code word is walked after the update before it.
+    Walk next{};
     uint64_t next_tree = d.model.tree_changes;
+    size_t starts[kDropBatch];
+    unsigned kept = 0;
+    if (Table) next = walk<Table>(d, buf, bit);
     for (;;) {
         Walk w = next;
-        if (next_tree != d.model.tree_changes) w = walk(d, buf, bit);
-        drop_ok = drop_ok_after_bits(buf, bit, w.depth, drop_ok);
+        if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
+        // drop_ok is settled only now and then, from the starts kept.
+        starts[kept++] = bit;
         bit += w.depth;
+        if (kept == kDropBatch) {
+            drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
+            kept = 0;
+        }
         *out++ = static_cast<unsigned char>(w.leaf->symbol);
-        bool more = out < out_end && bit < limit;
-        if (more) {
-            next = walk(d, buf, bit);
+        bool more = out < out_end && bit < limit && --window_left != 0;
+        if (Table && more) {
+            next = walk<Table>(d, buf, bit);
             next_tree = d.model.tree_changes;
         }
-        if (!update_symbol_inline(d.model, w.leaf->symbol) || !more) break;
+        if (!decoder_update<Table>(d, w.leaf->symbol) || !more) break;
     }
+    if (window_left != 0 && !(out < out_end && bit < limit)) --window_left;
+    d.first_byte.window_left = window_left;
+    drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
@@ -172,10 +259,34 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
 
 }  // namespace
 
+// drop_ok at the boundary after the last of `count` code words that begin
+// at starts[0..count) and end at the next start or, for the last, at `end`,
+// given `drop_ok` at starts[0].  The rule at a boundary gives
+// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
+// tail_ones and rest come from the word's own bits and its boundary's byte
+// (drop_ok_at_end): so each word either fixes the value (0 or 1, the
+// same whatever drop_ok was at its start) or passes on the value at its
+// start.  The value after the last word is therefore that of the last word
+// that fixes it, or the one at starts[0] when none does; it is found from
+// the end, where the first word tried nearly always fixes it.  Every bit
+// it reads lies in the buffer, as the bits of the words themselves do.
+int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok) {
+    for (unsigned j = count; j-- > 0;) {
+        size_t start = starts[j];
+        size_t n = (j + 1 < count ? starts[j + 1] : end) - start;
+        int if_0 = drop_ok_after_bits(buf, start, n, 0);
+        int if_1 = drop_ok_after_bits(buf, start, n, 1);
+        if (if_0 == if_1) return if_0;
+    }
+    return drop_ok;
+}
+
 void decoder_init(vorek_decoder& d) {
     std::memset(&d, 0, sizeof d);
     model_init(d.model);
     for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
+    d.first_byte.window_left = kTableWindow;
+    d.first_byte.tree_at = d.model.tree_changes;
     d.result = VOREK_OK;
 }
 
@@ -188,7 +299,11 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
             break;
         }
         if (s.bit / 8 + kMargin <= s.len) {
-            pos = static_cast<size_t>(decode_run(d, out + pos, out + size, 8 * (s.len - kMargin + 1)) - out);
+            if (d.first_byte.window_left == 0) review_table(d);
+            const size_t limit = 8 * (s.len - kMargin + 1);
+            unsigned char* end = d.model.track_prefixes ? decode_run<true>(d, out + pos, out + size, limit)
+                                                        : decode_run<false>(d, out + pos, out + size, limit);
+            pos = static_cast<size_t>(end - out);
             continue;
         }
         Step step = decode_checked(d, out + pos);

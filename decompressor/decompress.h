@@ -14,10 +14,22 @@
 // its code word has at most 8 bits, else the node at depth 8.  An entry is
 // valid while its count in the model's prefix_changes stands where it was
 // filled.
+//
+// The table pays only while its entries live long: counting the changes
+// costs a climb at nearly every exchange, and where the tree changes at
+// nearly every byte, as on random data, an entry is seldom used twice.  So
+// the decoder reviews the table every kTableWindow bytes and puts it aside
+// (the model stops counting, code words are walked from the root) where
+// exchanges outweigh its hits; after kTableRest windows it is taken up
+// again with every entry made stale, and the review starts afresh.
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
     uint64_t filled_at[256];
+    uint32_t window_left;  // bytes until the next review
+    uint32_t misses;       // entries refilled since the last review
+    uint32_t rest_left;    // windows until the table is taken up again
+    uint64_t tree_at;      // the model's tree_changes at the last review, less first occurrences
 };
 
 struct DecoderInput {
@@ -37,6 +49,13 @@ struct vorek_decoder {
 };
 
 void decoder_init(vorek_decoder& d);
+
+// drop_ok at the boundary after the last of `count` code words that begin
+// at starts[0..count), each ending where the next begins and the last at
+// `end`, given drop_ok at starts[0]; the bits lie in buf, and so does the
+// byte of each boundary.  The decoder's runs settle drop_ok with it now and
+// then instead of at every code word.
+int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok);
 
 // Decodes what is certain from the bytes held into out[pos..size), until
 // that is full, more input is needed, or the stream is done.  Returns the

@@ -71,13 +71,24 @@ void order_children(CodeModel& m, Node* node) {
         lp.start = m.list_start;
     }
 
-    // Phase 2: compare node's children by one-sided depths, then by index.
+    // Phase 2: compare node's children by one-sided depths, then by index:
+    // exchange them when rs > ls, or when ls != 0 and r's index is below
+    // l's.  The depths are walked only where they decide.  ls is 0 exactly
+    // when l has no left child, and then the exchange is made iff rs > 0,
+    // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
+    // decides alone; failing that, only rs > ls can, which needs r to have a
+    // right child.
     Node* r = node->right;
     Node* l = node->left;
     if (!r || !l) return;
-    int rs = right_depth(r);
-    int ls = left_depth(l);
-    if (rs > ls || (ls != 0 && node_index(m, r) < node_index(m, l))) {
+    bool exchange;
+    if (!l->left)
+        exchange = r->right != nullptr;
+    else if (node_index(m, r) < node_index(m, l))
+        exchange = true;
+    else
+        exchange = r->right && right_depth(r) > left_depth(l);
+    if (exchange) {
         note_child_change(m, node);
         node->left = r;
         node->right = l;

@@ -78,9 +78,12 @@ void add_along_path(Node* n, int64_t k);
 // First occurrence of b, with runs of moveless increments added at once.
 void update_first_occurrence(CodeModel& m, int32_t b);
 
-// update_symbol, for the inner loops of the encoder and the decoder.
-// Returns false at a fault, which only the step-by-step paths can meet.
-inline bool update_symbol_inline(CodeModel& m, int32_t b) {
+// update_symbol, for the inner loops of the encoder and the decoder, with
+// `first()` in place of update_first_occurrence(m, b) for a first
+// occurrence.  Returns false at a fault, which only the step-by-step paths
+// can meet.
+template <typename First>
+VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first) {
     Node* leaf = m.leaf_of[b];
     auto nothing = [](const Node*, const Node*) {};
     if (m.unseen_count == 0) {
@@ -91,7 +94,11 @@ inline bool update_symbol_inline(CodeModel& m, int32_t b) {
         if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
         if (increment_climb<512>(m, leaf)) increment_climb<512>(m, leaf);
     } else {
-        update_first_occurrence(m, b);
+        first();
     }
     return !failed(m.fault);
+}
+
+VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b) {
+    return update_symbol_inline(m, b, [&m, b] { update_first_occurrence(m, b); });
 }

@@ -27,6 +27,14 @@
 
 #include "model.h"
 
+// Inlined into each inner loop whatever the number of its copies: a call
+// costs a byte about as much as a climb that moves nothing.
+#if defined(__GNUC__)
+#define VOREK_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define VOREK_HOT_INLINE inline
+#endif
+
 // Step (1) of increment_weight for n, whose next has n's weight: the
 // exchange with its block's last node, in the tree and in the list.
 // Returns false at a fault.
@@ -65,10 +73,12 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
 
 // One node of the climb; `n` may move.  The common case, a node alone in
 // its block whose next stays heavier, only gains weight.  False at a fault.
-template <int64_t Amount>
+// `Internal`: n is an internal node, which always has a prev, since the
+// first node of the list is a leaf.
+template <int64_t Amount, bool Internal = false>
 inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     const Node* pv = n->prev;
-    if (room > Amount && pv && pv->weight != w) {
+    if (room > Amount && (Internal || pv) && pv->weight != w) {
         n->weight = w + Amount;
         return true;
     }
@@ -81,16 +91,32 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 // once instead, with every link still as it was, and visit is not called
 // again.  Returns false at a fault.
 template <int64_t Amount, typename Visit, typename Rest>
-inline bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
+VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
     Node* p;
-    // Up to the first node that moves.
-    for (; (p = n->parent); n = p) {
+    // Up to the first node that moves.  Every node after the first is a
+    // parent, so internal.
+    bool moved = false;
+    if ((p = n->parent)) {
         Node* nx = n->next;
         const int64_t w = n->weight;
         const int64_t room = nx->weight - w;
-        if (room == 0) break;
-        visit(n, p);
-        if (!climb_step<Amount>(m, n, nx, w, room)) return false;
+        if (room == 0) {
+            moved = true;
+        } else {
+            visit(n, p);
+            if (!climb_step<Amount>(m, n, nx, w, room)) return false;
+            n = p;
+        }
+    }
+    if (!moved) {
+        for (; (p = n->parent); n = p) {
+            Node* nx = n->next;
+            const int64_t w = n->weight;
+            const int64_t room = nx->weight - w;
+            if (room == 0) break;
+            visit(n, p);
+            if (!climb_step<Amount, true>(m, n, nx, w, room)) return false;
+        }
     }
     if (p) {
         rest(n);
@@ -119,7 +145,7 @@ inline bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
 }
 
 template <int64_t Amount>
-inline bool increment_climb(CodeModel& m, Node* n) {
+VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n) {
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
     return increment_climb<Amount>(m, n, nothing, none);

@@ -34,9 +34,24 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // moves nothing leaves that node first in the list, so the next refresh
 // names it again; runs of such calls are added at once, stopping where the
 // leaf's parent, when on the climbed path, reaches 1024.
+//
+// With `fused`, each refresh after the first is told where it ends instead
+// of following prev there: it ends at the real first node, and that is
+// known.  Say x, the first node, is raised by 1.  If x's next has x's
+// weight w, x first trades places with h, the last node of its block, and h
+// becomes first; otherwise x does not move in the list and stays first.
+// The rest of the climb moves only x's ancestors and the last nodes of
+// their blocks, all heavier than w (every parent outweighs its children),
+// so none of them is the first node, and an exchange of two nodes that are
+// not first leaves the first node first.  A run of moveless calls moves
+// nothing.
 void top_up(CodeModel& m, Node* leaf, bool fused) {
+    Node* first = nullptr;  // the real first node, when known
     while (leaf->parent->weight <= 1023) {
-        refresh_list_start(m);
+        if (first)
+            m.list_start = first;
+        else
+            refresh_list_start(m);
         Node* x = m.list_start;
         if (x == leaf) break;
         int64_t k = fused ? unit_steps_without_moves(x, kNoLimit, leaf->parent,
@@ -44,7 +59,9 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
                           : 0;
         if (k > 0) {
             add_along_path(x, k);
+            first = x;
         } else if (fused) {
+            first = x->next->weight == x->weight ? x->head->node : x;
             if (!increment_climb<1>(m, x)) return;
         } else {
             increment_weight(m, x, 1);

@@ -1,0 +1,395 @@
+// The speed shortcuts against the step-by-step forms: the model that
+// update_symbol leaves is, field by field, the one update_symbol_literal
+// leaves; the decoder, whichever way it walks its code words (with the
+// first-byte table or without it, and through first occurrences with the
+// counting of prefix changes off), decodes what the step-by-step reader
+// decodes and leaves its model as the literal update does; and the
+// encoder writes the step-by-step streams.
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using vt::Bytes;
+
+// ---- Inputs ------------------------------------------------------------------
+
+Bytes random_bytes(std::mt19937& rng, size_t n) {
+    Bytes b(n);
+    for (auto& c : b) c = static_cast<unsigned char>(rng());
+    return b;
+}
+
+// Few values much more often than the rest, as in text.
+Bytes skewed_bytes(std::mt19937& rng, size_t n, int alphabet) {
+    std::geometric_distribution<int> g(0.3);
+    Bytes b(n);
+    for (auto& c : b) c = static_cast<unsigned char>(g(rng) % alphabet);
+    return b;
+}
+
+Bytes runs_of(std::mt19937& rng, size_t n) {
+    Bytes b;
+    while (b.size() < n) b.insert(b.end(), 1 + rng() % 500, static_cast<unsigned char>(rng() % 7));
+    b.resize(n);
+    return b;
+}
+
+// All 256 values once, in the order of `order`.
+Bytes all_values(std::mt19937& rng, int order) {
+    Bytes b(256);
+    std::iota(b.begin(), b.end(), 0);
+    if (order == 1) std::reverse(b.begin(), b.end());
+    if (order == 2)
+        for (int i = 0; i < 256; ++i) b[i] = static_cast<unsigned char>((i * 37 + 11) & 0xFF);
+    if (order >= 3) std::shuffle(b.begin(), b.end(), rng);
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<Bytes> inputs() {
+    std::mt19937 rng(20000110);
+    std::vector<Bytes> v;
+    v.push_back({});
+    v.push_back({0});
+    v.push_back({255});
+    for (int order = 0; order < 24; ++order) v.push_back(all_values(rng, order));
+    // All values, each followed by repeats of itself or of earlier ones.
+    for (int t = 0; t < 6; ++t) {
+        Bytes order = all_values(rng, 3 + t), b;
+        for (size_t i = 0; i < order.size(); ++i) {
+            b.push_back(order[i]);
+            for (unsigned k = rng() % 4; k > 0; --k) b.push_back(order[rng() % (i + 1)]);
+        }
+        v.push_back(b);
+    }
+    for (int t = 0; t < 8; ++t) v.push_back(random_bytes(rng, 1 + rng() % 3000));
+    for (int t = 0; t < 8; ++t) v.push_back(skewed_bytes(rng, 1 + rng() % 3000, 2 + t * 30));
+    for (int t = 0; t < 4; ++t) v.push_back(runs_of(rng, 1 + rng() % 5000));
+    return v;
+}
+
+// Long inputs whose parts alternate between a tree that changes at nearly
+// every byte and one that hardly changes, so that the decoder puts its
+// table aside and takes it up again, more than once.
+std::vector<Bytes> long_inputs() {
+    std::mt19937 rng(12);
+    std::vector<Bytes> v;
+    v.push_back(cat({random_bytes(rng, 90000), skewed_bytes(rng, 150000, 40), random_bytes(rng, 80000),
+                     runs_of(rng, 90000), random_bytes(rng, 30000)}));
+    v.push_back(cat({skewed_bytes(rng, 70000, 12), random_bytes(rng, 140000), skewed_bytes(rng, 120000, 90)}));
+    v.push_back(random_bytes(rng, 200000));
+    v.push_back(cat({skewed_bytes(rng, 9000, 30), all_values(rng, 5), skewed_bytes(rng, 100000, 256)}));
+    return v;
+}
+
+// ---- Models, field by field --------------------------------------------------
+
+int index_of(const CodeModel& m, const Node* n) { return n ? node_index(m, n) : -1; }
+
+// -1 for none, the pool index for a pool cell, else a failure.
+int cell_of(const CodeModel& m, const HeadCell* c) {
+    if (!c) return -1;
+    if (c >= m.cell_pool && c < m.cell_pool + kCellPoolSize) return static_cast<int>(c - m.cell_pool);
+    ADD_FAILURE() << "a cell outside the pool";
+    return -2;
+}
+
+// Every field of the model that the update defines: the nodes with their
+// links and cells, the cells in use and on the free list, the leaves,
+// root, list_start, the seen flags and the unseen count.
+::testing::AssertionResult same_model(const CodeModel& a, const CodeModel& b) {
+    for (int i = 0; i < kNodeCount; ++i) {
+        const Node& x = a.nodes[i];
+        const Node& y = b.nodes[i];
+        auto differ = [i](const char* field, long long u, long long v) {
+            return ::testing::AssertionFailure()
+                   << "node " << i << ": " << field << " " << u << " against " << v;
+        };
+        if (x.weight != y.weight) return differ("weight", x.weight, y.weight);
+        if (x.symbol != y.symbol) return differ("symbol", x.symbol, y.symbol);
+        if (index_of(a, x.left) != index_of(b, y.left)) return differ("left", index_of(a, x.left), index_of(b, y.left));
+        if (index_of(a, x.right) != index_of(b, y.right))
+            return differ("right", index_of(a, x.right), index_of(b, y.right));
+        if (index_of(a, x.parent) != index_of(b, y.parent))
+            return differ("parent", index_of(a, x.parent), index_of(b, y.parent));
+        if (index_of(a, x.next) != index_of(b, y.next)) return differ("next", index_of(a, x.next), index_of(b, y.next));
+        if (index_of(a, x.prev) != index_of(b, y.prev)) return differ("prev", index_of(a, x.prev), index_of(b, y.prev));
+        if (cell_of(a, x.head) != cell_of(b, y.head)) return differ("head", cell_of(a, x.head), cell_of(b, y.head));
+        if (index_of(a, x.head->node) != index_of(b, y.head->node))
+            return differ("the node its cell names", index_of(a, x.head->node), index_of(b, y.head->node));
+    }
+    for (int c = 0; c < 256; ++c)
+        if (index_of(a, a.leaf_of[c]) != index_of(b, b.leaf_of[c]))
+            return ::testing::AssertionFailure() << "leaf_of[" << c << "]";
+    if (index_of(a, a.root) != index_of(b, b.root)) return ::testing::AssertionFailure() << "root";
+    if (index_of(a, a.list_start) != index_of(b, b.list_start))
+        return ::testing::AssertionFailure() << "list_start " << index_of(a, a.list_start) << " against "
+                                             << index_of(b, b.list_start);
+    if (a.cell_pool_pos != b.cell_pool_pos) return ::testing::AssertionFailure() << "cell_pool_pos";
+    const HeadCell* fa = a.free_cells;
+    const HeadCell* fb = b.free_cells;
+    for (int k = 0; fa || fb; ++k, fa = fa->next_free, fb = fb->next_free)
+        if (!fa || !fb || cell_of(a, fa) != cell_of(b, fb))
+            return ::testing::AssertionFailure() << "free_cells differ at place " << k;
+    if (std::memcmp(a.seen, b.seen, sizeof a.seen) != 0) return ::testing::AssertionFailure() << "seen";
+    if (a.unseen_count != b.unseen_count) return ::testing::AssertionFailure() << "unseen_count";
+    if (a.tree_changes != b.tree_changes) return ::testing::AssertionFailure() << "tree_changes";
+    if (a.fault.code != b.fault.code) return ::testing::AssertionFailure() << "fault";
+    return ::testing::AssertionSuccess();
+}
+
+// ---- The tests ---------------------------------------------------------------
+
+TEST(PerfShortcuts, UpdateMatchesLiteralFieldByField) {
+    auto fast = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    for (const Bytes& input : all) {
+        model_init(*fast);
+        model_init(*literal);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*fast, input[i]);
+            update_symbol_literal(*literal, input[i]);
+            // Every byte while values are unseen; then now and then.
+            if (literal->unseen_count != 0 || i % 211 == 0 || i + 1 == input.size()) {
+                ASSERT_TRUE(same_model(*fast, *literal)) << "after byte " << i << " of an input of " << input.size();
+            }
+        }
+        ASSERT_EQ(literal->fault.code, VOREK_OK) << literal->fault.text;
+    }
+}
+
+// The prefix counting off, as the decoder has it through a first
+// occurrence and while its table is aside: the model is the same.
+TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
+    auto fast = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    for (const Bytes& input : inputs()) {
+        model_init(*fast);
+        fast->track_prefixes = false;
+        model_init(*literal);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*fast, input[i]);
+            update_symbol_literal(*literal, input[i]);
+        }
+        ASSERT_TRUE(same_model(*fast, *literal)) << "input of " << input.size();
+    }
+}
+
+// The decoder's model after a whole stream, against the literal update over
+// the same bytes, and its output against the input and the step-by-step
+// reader's, whole and streamed.
+TEST(PerfShortcuts, DecoderMatchesLiteralOnEveryInput) {
+    std::mt19937 rng(31);
+    std::vector<Bytes> all = inputs();
+    for (const Bytes& b : long_inputs()) all.push_back(b);
+    auto literal = std::make_unique<CodeModel>();
+    for (const Bytes& input : all) {
+        vt::Compressed fast_stream = vt::compress_bytes(input);
+        vt::Compressed literal_stream = vt::compress_literal_bytes(input);
+        ASSERT_EQ(fast_stream.ok, literal_stream.ok) << "input of " << input.size();
+        ASSERT_TRUE(fast_stream.stream == literal_stream.stream) << "input of " << input.size();
+        if (!fast_stream.ok) continue;
+        const Bytes& s = fast_stream.stream;
+
+        Bytes decoded = vt::decompress_bytes(s);
+        ASSERT_TRUE(decoded == input) << "input of " << input.size();
+        ASSERT_TRUE(vt::decompress_literal_bytes(s) == input) << "input of " << input.size();
+        size_t chunk = 1 + rng() % 5000, space = 1 + rng() % 7000;
+        ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == input)
+            << "input of " << input.size() << " in chunks of " << chunk << ", space " << space;
+
+        vt::Decoder d = vt::new_decoder();
+        size_t big = 1 + rng() % 70000;
+        vt::Streamed run = vt::decode_stream(d.get(), s, big, big);
+        ASSERT_EQ(run.result, VOREK_OK);
+        ASSERT_TRUE(run.bytes == input) << "input of " << input.size() << " in chunks of " << big;
+        model_init(*literal);
+        for (unsigned char c : input) update_symbol_literal(*literal, c);
+        ASSERT_TRUE(same_model(d->model, *literal)) << "input of " << input.size();
+    }
+}
+
+// The long inputs do make the decoder put its table aside and take it up
+// again, so the tests above see both ways of walking.
+TEST(PerfShortcuts, LongInputsSwitchTheTable) {
+    const Bytes input = long_inputs()[0];
+    vt::Compressed c = vt::compress_bytes(input);
+    ASSERT_TRUE(c.ok);
+    vt::Decoder d = vt::new_decoder();
+    Bytes out(input.size() + 1);
+    vorek_output o{out.data(), out.size(), 0};
+    int aside = 0, taken_up = 0;
+    bool was = d->model.track_prefixes;
+    for (size_t pos = 0; pos < c.stream.size(); pos += 1024) {
+        vorek_input in{c.stream.data() + pos, std::min<size_t>(1024, c.stream.size() - pos), 0};
+        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+        bool now = d->model.track_prefixes;
+        aside += was && !now;
+        taken_up += !was && now;
+        was = now;
+    }
+    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+    EXPECT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    EXPECT_GE(aside, 2);
+    EXPECT_GE(taken_up, 2);
+}
+
+// A copy of `src` whose links point into the copy: a model holds links to
+// its own nodes and cells.
+void copy_model(CodeModel& dst, const CodeModel& src) {
+    dst = src;
+    auto node = [&](Node* n) { return n ? dst.nodes + (n - src.nodes) : nullptr; };
+    auto cell = [&](HeadCell* c) {
+        if (c >= src.cell_pool && c < src.cell_pool + kCellPoolSize) return dst.cell_pool + (c - src.cell_pool);
+        return c == &src.spare_cell ? &dst.spare_cell : c;
+    };
+    std::vector<bool> in_use(kCellPoolSize);
+    for (Node& n : dst.nodes) {
+        n.left = node(n.left);
+        n.right = node(n.right);
+        n.parent = node(n.parent);
+        n.next = node(n.next);
+        n.prev = node(n.prev);
+        n.head = cell(n.head);
+        if (n.head >= dst.cell_pool && n.head < dst.cell_pool + kCellPoolSize) in_use[n.head - dst.cell_pool] = true;
+    }
+    for (int i = 0; i < dst.cell_pool_pos; ++i) {
+        HeadCell& c = dst.cell_pool[i];
+        if (in_use[i])
+            c.node = node(c.node);
+        else
+            c.next_free = c.next_free ? cell(c.next_free) : nullptr;
+    }
+    for (Node*& l : dst.leaf_of) l = node(l);
+    dst.root = node(dst.root);
+    dst.list_start = node(dst.list_start);
+    dst.free_cells = dst.free_cells ? cell(dst.free_cells) : nullptr;
+    dst.left_path.start = node(const_cast<Node*>(dst.left_path.start));
+}
+
+// The child-order pass against its rule written out plainly, at every
+// internal node of models reached by varied inputs: the walk from
+// list_start makes each node on the way its parent's left child, then the
+// node's children are exchanged when the right depth of the right one
+// exceeds the left depth of the left one, or when that left depth is not 0
+// and the right one's index is lower.
+void plain_child_order(CodeModel& m, Node* node) {
+    for (Node* x = m.list_start; x; x = x->parent) {
+        Node* p = x->parent;
+        if (p && p->left != x) {
+            p->right = p->left;
+            p->left = x;
+        }
+    }
+    Node* r = node->right;
+    Node* l = node->left;
+    if (!r || !l) return;
+    int rs = 0, ls = 0;
+    for (const Node* n = r; n->right; n = n->right) ++rs;
+    for (const Node* n = l; n->left; n = n->left) ++ls;
+    if (rs > ls || (ls != 0 && node_index(m, r) < node_index(m, l))) {
+        node->left = r;
+        node->right = l;
+    }
+}
+
+TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto plain = std::make_unique<CodeModel>();
+    std::mt19937 rng(77);
+    int exchanged = 0, kept = 0;
+    for (const Bytes& input : inputs()) {
+        if (input.empty()) continue;
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*base, input[i]);
+            if (rng() % 64 != 0 && i + 1 != input.size()) continue;
+            for (int k = 0; k < 255; ++k) {
+                copy_model(*fast, *base);
+                copy_model(*plain, *base);
+                order_children(*fast, &fast->nodes[k]);
+                plain_child_order(*plain, &plain->nodes[k]);
+                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+                (node_index(*fast, fast->nodes[k].left) == node_index(*base, base->nodes[k].left) ? kept : exchanged) += 1;
+            }
+        }
+    }
+    // Both outcomes are seen often.
+    EXPECT_GT(exchanged, 1000);
+    EXPECT_GT(kept, 1000);
+}
+
+// The decoder settles drop_ok once for many code words; against the rule
+// applied at every boundary, written out bit by bit, on bytes rich in 00,
+// FF and 1 bits followed by 0 bits, where words that pass a 1 on are common.
+int bit_of(const Bytes& buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
+
+int drop_ok_word_by_word(const Bytes& buf, const std::vector<size_t>& starts, size_t end, int drop_ok) {
+    for (size_t j = 0; j < starts.size(); ++j) {
+        size_t start = starts[j];
+        size_t stop = j + 1 < starts.size() ? starts[j + 1] : end;
+        unsigned pos = static_cast<unsigned>(start % 8);
+        uint64_t span = pos + (stop - start);
+        unsigned head_or = 0;
+        for (size_t i = start; i < start - pos + 8; ++i) head_or |= static_cast<unsigned>(bit_of(buf, i));
+        unsigned tail_ones = 1;
+        for (size_t i = stop - stop % 8; i < stop; ++i) tail_ones &= static_cast<unsigned>(bit_of(buf, i));
+        drop_ok = drop_ok_at_end(span, pos, head_or, tail_ones, drop_ok);
+    }
+    return drop_ok;
+}
+
+TEST(PerfShortcuts, DropOkSettledOnceMatchesEveryBoundary) {
+    std::mt19937 rng(99);
+    int ones = 0, passed_on = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        Bytes buf(8 + rng() % 60);
+        for (auto& b : buf) {
+            unsigned r = rng() % 8;
+            unsigned ones_then_zeros = (0xFF00u >> (1 + rng() % 7)) & 0xFFu;
+            b = static_cast<unsigned char>(r < 2 ? 0x00 : r < 4 ? 0xFF : r < 7 ? ones_then_zeros : rng());
+        }
+        std::vector<size_t> starts;
+        size_t bit = rng() % 8;
+        size_t limit = 8 * buf.size() - 8;  // each boundary's byte is held
+        while (true) {
+            size_t n = 1 + (rng() % 4 == 0 ? rng() % 24 : rng() % 12);
+            if (bit + n > limit) break;
+            starts.push_back(bit);
+            bit += n;
+        }
+        if (starts.empty()) continue;
+        for (int d : {0, 1}) {
+            int expected = drop_ok_word_by_word(buf, starts, bit, d);
+            int got = drop_ok_after_words(buf.data(), starts.data(), static_cast<unsigned>(starts.size()), bit, d);
+            ASSERT_EQ(got, expected) << "trial " << trial << ", drop_ok " << d << " at the start";
+            ones += expected;
+            // The last word alone, given drop_ok at its start.
+            size_t last = starts.back();
+            ASSERT_EQ(drop_ok_after_words(buf.data(), &last, 1, bit, d), drop_ok_word_by_word(buf, {last}, bit, d))
+                << "trial " << trial << ", last word alone, drop_ok " << d;
+        }
+        bool passes = drop_ok_word_by_word(buf, {starts.back()}, bit, 0) != drop_ok_word_by_word(buf, {starts.back()}, bit, 1);
+        passed_on += passes && drop_ok_word_by_word(buf, starts, bit, 0) == 1;
+    }
+    // Both values are common, and so are last words that pass on a 1.
+    EXPECT_GT(ones, 1000);
+    EXPECT_GT(passed_on, 40);
+}
+
+}  // namespace
