@@ -86,7 +86,7 @@ install_tools() {
         echo "sanitizer and fuzzer runtimes, GoogleTest and (optional) lintian, then run $0 --no-install"
         return 0
     fi
-    apt_install cmake make g++ clang libgtest-dev lintian dpkg-dev file man-db
+    apt_install cmake make g++ clang libgtest-dev lintian dpkg-dev file man-db pkg-config
     if ! clang_links_sanitizers; then
         local major
         major=$(clang++ -dumpversion | cut -d. -f1)
