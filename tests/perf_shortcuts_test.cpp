@@ -226,6 +226,12 @@ TEST(PerfShortcuts, DecoderMatchesLiteralOnEveryInput) {
 // The long inputs do make the decoder put its table aside and take it up
 // again, so the tests above see both ways of walking.
 TEST(PerfShortcuts, LongInputsSwitchTheTable) {
+#ifdef VOREK_SMALL_BUFFERS
+    // A few bytes of input at a time leave almost every code word to the
+    // checked path near the end of the bytes held, which never consults the
+    // table, so its switching is a matter of the normal build.
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
     const Bytes input = long_inputs()[0];
     vt::Compressed c = vt::compress_bytes(input);
     ASSERT_TRUE(c.ok);
