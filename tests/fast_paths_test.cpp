@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bit_drivers.h"
+#include "code_word_bits.h"
 #include "code_writer.h"
 #include "test_support.h"
 
@@ -227,6 +228,54 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
     }
     EXPECT_GT(dropped, 30);
     EXPECT_GT(gaps, 10);
+}
+
+// The encoder's collection of a code word while it climbs: leaves at every
+// depth up to the deepest a tree can have, around each multiple of 64 in
+// particular, on chains of nodes whose links spell a code word; the stream
+// of the collected words against put_bit of the words themselves.
+TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
+    std::mt19937 rng(64);
+    std::vector<Node> chain(kMaxCodeWordBits + 1);
+    uint64_t spill[(kMaxCodeWordBits + 63) / 64];
+    auto writer = std::make_unique<CodeWriter>();
+    for (int trial = 0; trial < 400; ++trial) {
+        vt::Words words;
+        Bytes fast;
+        code_writer_init(*writer);
+        for (int k = 0; k < 12; ++k) {
+            static const int kNear[] = {1, 2, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255};
+            int n = rng() % 3 == 0 ? kNear[rng() % 12] : 1 + static_cast<int>(rng() % kMaxCodeWordBits);
+            std::string w;
+            for (int i = 0; i < n; ++i) w += rng() % 2 ? '1' : '0';
+            words.push_back(w);
+            // chain[0] is the root, chain[n] the leaf; the link into
+            // chain[d] is the code word's bit d - 1.
+            for (int d = 0; d <= n; ++d) {
+                chain[d] = Node{};
+                if (d > 0) chain[d].parent = &chain[d - 1];
+            }
+            for (int d = 1; d <= n; ++d) {
+                if (w[d - 1] == '1')
+                    chain[d - 1].right = &chain[d];
+                else
+                    chain[d - 1].left = &chain[d];
+            }
+            CodeWordBits cw;
+            for (Node* node = &chain[n]; node->parent; node = node->parent) cw.add(spill, node, node->parent);
+            cw.put(*writer, spill);
+            unsigned char chunk[256];
+            for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)
+                fast.insert(fast.end(), chunk, chunk + got);
+        }
+        bool ok = finish_code_stream(*writer);
+        unsigned char chunk[256];
+        for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)
+            fast.insert(fast.end(), chunk, chunk + got);
+        vt::Compressed literal = vt::write_words(words);
+        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+    }
 }
 
 TEST(FastPaths, DecoderReadsAnyBytesAlike) {
