@@ -5,14 +5,64 @@
 
 void code_writer_init(CodeWriter& w) { std::memset(&w, 0, sizeof w); }
 
+namespace {
+
+// drop_ok at the boundary after word k, given drop_ok at its start: the
+// same as drop_ok_after at every boundary, from what the log keeps.  Its
+// length is the distance to the next start (or to the end of the bits).
+// head_or counts only for span <= 16, where the code word has at most 16
+// bits and all of them are in its last 64; beyond that span > 16 makes the
+// rule's last condition true whatever head_or is.
+int drop_ok_after_word(const CodeWriter& w, uint64_t k, int drop_ok) {
+    uint64_t start = w.word_start[k % kCodeWordLog];
+    uint64_t end = k + 1 == w.word_count ? w.total_bits : w.word_start[(k + 1) % kCodeWordLog];
+    uint64_t n = end - start;
+    unsigned pos = static_cast<unsigned>(start % 8);
+    uint64_t span = pos + n;
+    if (span <= 8) return 0;  // began in the boundary's byte
+    uint64_t last = w.word_last_bits[k % kCodeWordLog];
+    unsigned tail_ones = (~last & ((1u << (span % 8)) - 1)) == 0;
+    unsigned head_or = span <= 16 && (last >> (span - 8)) != 0;  // bits before position 8 of the first byte
+    return drop_ok_at_end(span, pos, head_or, tail_ones, drop_ok);
+}
+
+// drop_ok at the boundary before word k, walking back from it to `base`
+// (a multiple of kCodeWordSettle, k - kCodeWordSettle <= base <= k, whose
+// value is settled and whose words are still in the log).  The rule gives
+// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
+// tail_ones and rest depend on the code word alone (drop_ok_at_end): each
+// word either fixes the value after it (the same for drop_ok 0 and 1 at its
+// start) or passes on the value at its start.  So the value before word k is
+// the one fixed by the last word before it that fixes one, or the settled
+// value at base when none of the words from base on does.
+int drop_ok_before(const CodeWriter& w, uint64_t k, uint64_t base) {
+    for (uint64_t j = k; j > base; --j) {
+        int if_0 = drop_ok_after_word(w, j - 1, 0);
+        int if_1 = drop_ok_after_word(w, j - 1, 1);
+        if (if_0 == if_1) return if_0;
+    }
+    return w.settled_drop_ok[(base / kCodeWordSettle) % 2];
+}
+
+// Words before k back to the nearest settled boundary: k lies at most
+// kCodeWordSettle - 1 words after it.
+uint64_t settled_base(uint64_t k) { return k - k % kCodeWordSettle; }
+
+}  // namespace
+
+void settle_code_words(CodeWriter& w) {
+    // The log holds the kCodeWordSettle words since the last settled
+    // boundary; the slot of the one before that is overwritten, as no word
+    // from now on walks back past the last.
+    uint64_t k = w.word_count;
+    w.settled_drop_ok[(k / kCodeWordSettle) % 2] = drop_ok_before(w, k, k - kCodeWordSettle);
+}
+
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top) {
-    note_code_word_start(w);
+    log_code_word(w, words[0]);
     uint64_t n = static_cast<uint64_t>(n_top) + 64u * static_cast<uint64_t>(count - 1);
-    // More than 16 positions: the head of the code word does not count.
-    unsigned pos = static_cast<unsigned>(w.total_bits % 8);
-    unsigned tail_ones = (~words[0] & ((1u << ((pos + n) % 8)) - 1)) == 0;
-    w.drop_ok = drop_ok_at_end(pos + n, pos, 0, tail_ones, w.drop_ok);
     w.total_bits += n;
+    settle_now_and_then(w);
     for (int k = count - 1; k >= 0; --k) {
         int bits = k == count - 1 ? n_top : 64;
         if (bits > 32) {
@@ -31,7 +81,8 @@ bool finish_code_stream(CodeWriter& w) {
         w.acc <<= 8;
         w.acc_bits -= 8;
     }
-    if (w.acc_bits > 0 && !w.drop_ok) w.buf[w.len++] = static_cast<unsigned char>(w.acc >> 56);
+    int drop_ok = drop_ok_before(w, w.word_count, settled_base(w.word_count));
+    if (w.acc_bits > 0 && !drop_ok) w.buf[w.len++] = static_cast<unsigned char>(w.acc >> 56);
     w.acc = 0;
     w.acc_bits = 0;
     w.finished = true;
@@ -45,11 +96,15 @@ bool finish_code_stream(CodeWriter& w) {
     if (file_bytes > 0) {
         uint64_t last = file_bytes - 1;
         unsigned char byte = w.buf[last - w.flushed];
-        unsigned kept = w.start_count < 16 ? static_cast<unsigned>(w.start_count) : 16;
-        for (unsigned k = 0; k < kept; ++k) {
-            uint64_t s = w.start_bit[k];
+        // The words that begin in the last byte: at most 8, with at most 7
+        // more in a byte left out after it, all within reach of the log and
+        // of the settled boundary before the last one.
+        for (uint64_t k = w.word_count; k-- > 0;) {
+            uint64_t s = w.word_start[k % kCodeWordLog];
+            if (s / 8 > last) continue;
+            if (s / 8 < last) break;
             int spos = static_cast<int>(s % 8);
-            if (s / 8 == last && spos != 0 && !w.start_drop_ok[k] && (byte & (0xFFu >> spos)) == 0)
+            if (spos != 0 && (byte & (0xFFu >> spos)) == 0 && !drop_ok_before(w, k, settled_base(k)))
                 ends_readably = false;
         }
     }

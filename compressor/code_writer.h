@@ -10,6 +10,11 @@
 #include "bounds.h"
 #include "code_word.h"
 
+// drop_ok is settled at every kCodeWordSettle-th boundary, and the log
+// keeps the code words back to the settled boundary before the last one.
+constexpr uint64_t kCodeWordSettle = 256;
+constexpr uint64_t kCodeWordLog = 2 * kCodeWordSettle;
+
 struct CodeWriter {
     uint64_t acc;      // pending bits, first at the top
     int acc_bits;      // 0..31 between calls
@@ -17,13 +22,16 @@ struct CodeWriter {
     uint64_t flushed;  // bytes of the stream before buf[0]
     size_t len;        // bytes stored in buf
     size_t taken;      // of those, bytes already handed out
-    int drop_ok;       // at the boundary after the last code word
     bool finished;     // the end rule has been applied
-    // Start bit and drop_ok of the last code words: the end check needs the
-    // ones that begin in the last byte of the file.
-    uint64_t start_bit[16];
-    unsigned char start_drop_ok[16];
-    uint64_t start_count;  // 64 bits: the count of code words never wraps
+    // The last code words, word k at k % kCodeWordLog: where it begins in
+    // the stream and its last 64 bits.  drop_ok is not kept per code word:
+    // it is worked out only where it is needed (code_writer.cpp).
+    uint64_t word_count;  // 64 bits: the count of code words never wraps
+    uint64_t word_start[kCodeWordLog];
+    uint64_t word_last_bits[kCodeWordLog];
+    // drop_ok at the boundary before word k for the last two k that are
+    // multiples of kCodeWordSettle, the one for k at (k / kCodeWordSettle) % 2.
+    int settled_drop_ok[2];
     unsigned char buf[kCodeBufferSize];
 };
 
@@ -67,17 +75,27 @@ inline void append_bits(CodeWriter& w, uint64_t bits, int n) {
     w.acc_bits -= 32;
 }
 
-// The end check needs the code words that begin in the last byte.
-inline void note_code_word_start(CodeWriter& w) {
-    unsigned i = static_cast<unsigned>(w.start_count++ % 16);
-    w.start_bit[i] = w.total_bits;
-    w.start_drop_ok[i] = static_cast<unsigned char>(w.drop_ok);
+// Settles drop_ok at the boundary before word_count, a multiple of
+// kCodeWordSettle, from the one kCodeWordSettle words back.
+void settle_code_words(CodeWriter& w);
+
+// Logs a code word that begins at total_bits, of which `last_bits` are the
+// last 64 bits (all of them, with 0 above, for n <= 64).
+inline void log_code_word(CodeWriter& w, uint64_t last_bits) {
+    uint64_t k = w.word_count++;
+    w.word_start[k % kCodeWordLog] = w.total_bits;
+    w.word_last_bits[k % kCodeWordLog] = last_bits;
+}
+
+// After a code word's bits are counted in total_bits.
+inline void settle_now_and_then(CodeWriter& w) {
+    if (w.word_count % kCodeWordSettle == 0) settle_code_words(w);
 }
 
 inline void put_code_word(CodeWriter& w, uint64_t code, int n) {
-    note_code_word_start(w);
-    w.drop_ok = drop_ok_after(code, n, static_cast<int>(w.total_bits % 8), w.drop_ok);
+    log_code_word(w, code);
     w.total_bits += static_cast<uint64_t>(n);
+    settle_now_and_then(w);
     if (n > 32) {
         append_bits(w, code >> 32, n - 32);
         code &= 0xffffffffu;

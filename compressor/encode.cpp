@@ -1,37 +1,10 @@
 // The encoder's inner loop: one climb per byte collects the code word and,
 // where it can, applies the update on the way.
+#include "code_word_bits.h"
 #include "compress.h"
 #include "fused_update.h"
 
 namespace {
-
-// The code word of a leaf, collected while climbing: bit k of the code
-// word counted from its end is bit k % 64 of `bits` once the earlier words
-// are spilled.  Deep leaves only: the encoder's spill takes the 64-bit
-// words of a code word longer than 64, from its end.  Only `bits` and `n`
-// live in registers through the climb.
-struct CodeWordBits {
-    uint64_t bits = 0;
-    int n = 0;  // bits collected
-
-    void add(uint64_t* spill, const Node* node, const Node* parent) {
-        if ((n & 63) == 0 && n != 0) {
-            spill[n / 64 - 1] = bits;
-            bits = 0;
-        }
-        bits |= static_cast<uint64_t>(parent->right == node) << (n & 63);
-        ++n;
-    }
-    void put(CodeWriter& w, uint64_t* spill) {
-        if (n <= 64) {
-            put_code_word(w, bits, n);
-        } else {
-            int count = (n + 63) / 64;
-            spill[count - 1] = bits;
-            put_long_code_word(w, spill, count, n - 64 * (count - 1));
-        }
-    }
-};
 
 void collect_rest(CodeWordBits& cw, uint64_t* spill, Node* node) {
     for (Node* p; (p = node->parent); node = p) cw.add(spill, node, p);

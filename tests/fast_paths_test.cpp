@@ -8,6 +8,7 @@
 #include <random>
 
 #include "bit_drivers.h"
+#include "code_word_bits.h"
 #include "code_writer.h"
 #include "test_support.h"
 
@@ -152,6 +153,126 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
         bool ok = finish_code_stream(*writer);
         drain(*writer);
         EXPECT_EQ(code_bytes_pending(*writer), 0u);
+        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+    }
+}
+
+// The code writer works drop_ok out only at the end and now and then from
+// its log of the last code words: streams of hundreds to thousands of code
+// words, across the boundaries where it settles, against put_bit.  Many
+// words pass drop_ok on (0 bits to the end of their first byte, then only
+// 1 bits), often in long chains, so the settled value and the walk back to
+// it decide the end; the counts below show that each way occurs.
+TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
+    auto writer = std::make_unique<CodeWriter>();
+    std::mt19937 rng(12);
+    int dropped = 0, gaps = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        static const int kCounts[] = {255, 256, 257, 300, 511, 512, 513, 767, 768, 769, 1100};
+        int count = kCounts[rng() % 11] + (trial % 3 == 0 ? static_cast<int>(rng() % 40) - 20 : 0);
+        int bit = 0;  // position of the next code word in its byte
+        int chain = trial % 2 == 0 ? 1 + static_cast<int>(rng() % 600) : 0;
+        vt::Words words;
+        for (int k = 0; k < count; ++k) {
+            std::string w;
+            unsigned r = rng() % 8;
+            if (bit != 0 && (chain > 0 || r < 3)) {
+                // 0 bits to the end of the byte, then 1 to 7 bits of 1.
+                w = std::string(8 - bit, '0') + std::string(1 + rng() % 7, '1');
+                if (chain > 0) --chain;
+            } else if (r < 6) {
+                int length = 1 + static_cast<int>(rng() % 12);
+                for (int i = 0; i < length; ++i) w += rng() % 2 ? '1' : '0';
+            } else if (r < 7) {
+                w = std::string(1 + rng() % 5, '0');
+            } else {
+                int length = 1 + static_cast<int>(rng() % 150);
+                for (int i = 0; i < length; ++i) w += rng() % 4 ? '1' : '0';
+            }
+            bit = static_cast<int>((bit + w.size()) % 8);
+            words.push_back(w);
+        }
+        vt::Compressed literal = vt::write_words(words);
+
+        Bytes fast;
+        auto drain = [&fast](CodeWriter& w) {
+            unsigned char chunk[256];
+            for (size_t n; (n = drain_code_buffer(w, chunk, sizeof chunk)) > 0;) fast.insert(fast.end(), chunk, chunk + n);
+        };
+        code_writer_init(*writer);
+        for (const std::string& w : words) {
+            std::vector<uint64_t> chunks;
+            for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
+                size_t begin = end > 64 ? end - 64 : 0;
+                uint64_t v = 0;
+                for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
+                chunks.push_back(v);
+            }
+            if (code_room(*writer) < kCodeWordRoom) drain(*writer);
+            if (w.size() <= 64)
+                put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
+            else
+                put_long_code_word(*writer, chunks.data(), static_cast<int>(chunks.size()),
+                                   static_cast<int>((w.size() - 1) % 64 + 1));
+        }
+        drain(*writer);
+        bool ok = finish_code_stream(*writer);
+        drain(*writer);
+        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+        uint64_t bits = 0;
+        for (const std::string& w : words) bits += w.size();
+        dropped += bits % 8 != 0 && literal.stream.size() == bits / 8;
+        gaps += !literal.ok;
+    }
+    EXPECT_GT(dropped, 30);
+    EXPECT_GT(gaps, 10);
+}
+
+// The encoder's collection of a code word while it climbs: leaves at every
+// depth up to the deepest a tree can have, around each multiple of 64 in
+// particular, on chains of nodes whose links spell a code word; the stream
+// of the collected words against put_bit of the words themselves.
+TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
+    std::mt19937 rng(64);
+    std::vector<Node> chain(kMaxCodeWordBits + 1);
+    uint64_t spill[(kMaxCodeWordBits + 63) / 64];
+    auto writer = std::make_unique<CodeWriter>();
+    for (int trial = 0; trial < 400; ++trial) {
+        vt::Words words;
+        Bytes fast;
+        code_writer_init(*writer);
+        for (int k = 0; k < 12; ++k) {
+            static const int kNear[] = {1, 2, 63, 64, 65, 127, 128, 129, 191, 192, 193, 255};
+            int n = rng() % 3 == 0 ? kNear[rng() % 12] : 1 + static_cast<int>(rng() % kMaxCodeWordBits);
+            std::string w;
+            for (int i = 0; i < n; ++i) w += rng() % 2 ? '1' : '0';
+            words.push_back(w);
+            // chain[0] is the root, chain[n] the leaf; the link into
+            // chain[d] is the code word's bit d - 1.
+            for (int d = 0; d <= n; ++d) {
+                chain[d] = Node{};
+                if (d > 0) chain[d].parent = &chain[d - 1];
+            }
+            for (int d = 1; d <= n; ++d) {
+                if (w[d - 1] == '1')
+                    chain[d - 1].right = &chain[d];
+                else
+                    chain[d - 1].left = &chain[d];
+            }
+            CodeWordBits cw;
+            for (Node* node = &chain[n]; node->parent; node = node->parent) cw.add(spill, node, node->parent);
+            cw.put(*writer, spill);
+            unsigned char chunk[256];
+            for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)
+                fast.insert(fast.end(), chunk, chunk + got);
+        }
+        bool ok = finish_code_stream(*writer);
+        unsigned char chunk[256];
+        for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)
+            fast.insert(fast.end(), chunk, chunk + got);
+        vt::Compressed literal = vt::write_words(words);
         ASSERT_EQ(ok, literal.ok) << "trial " << trial;
         ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
     }
