@@ -139,8 +139,23 @@ for case in "${CLI_CASES_DIR:-$here/cases}"/*/; do
                 "$BASH" -c 'source "$1" || exit; script=$2; shift 2; source "$script"' \
                 run-case "$here/case_lib.sh" "$case/run") </dev/null >"$run/stdout" 2>"$run/stderr"
         else
-            (cd "$run/work" && exec timeout "${CLI_CASE_SECONDS:-120}" "${runner[@]}" "$tool" "${words[@]:1}") \
-                </dev/null >"$run/stdout" 2>"$run/stderr"
+            # Through a RUNNER, status 1 with nothing on either stream is the
+            # runner failing to start the tool (Wine does so now and then on
+            # a loaded machine): the tools print a message with every status
+            # 1.  Such a run is tried again on a fresh copy, up to twice.
+            for attempt in 1 2 3; do
+                (cd "$run/work" && exec timeout "${CLI_CASE_SECONDS:-120}" "${runner[@]}" "$tool" "${words[@]:1}") \
+                    </dev/null >"$run/stdout" 2>"$run/stderr"
+                status=$?
+                if [ ${#runner[@]} -eq 0 ] || [ $status -ne 1 ] || [ -s "$run/stdout" ] || [ -s "$run/stderr" ] ||
+                   [ $attempt -eq 3 ]; then
+                    break
+                fi
+                echo "note $name: ${runner[*]} ended with status 1 and no output; trying again" >&2
+                rm -rf "$run/work" && mkdir -p "$run/work"
+                [ -d "$case/before" ] && cp -a "$case/before/." "$run/work/"
+            done
+            (exit $status)
         fi
         echo $? >"$run/status"
         if [ -f "$case/run" ] && [ "$(cat "$run/status")" = 77 ]; then
