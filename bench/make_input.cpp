@@ -7,6 +7,7 @@
 //   vorek_bench_input random SIZE SEED OUT      SIZE bytes from splitmix64
 //   vorek_bench_input text SIZE SEED OUT        English-like prose
 //   vorek_bench_input binary SIZE SEED OUT      a mix of binary records
+//   vorek_bench_input values OUT                each byte value once, 0 to 255
 //
 // text and binary stand in for the corpus where it is absent: made from
 // splitmix64 and the fixed tables below with integer arithmetic only, so
@@ -254,6 +255,17 @@ void write_binary(uint64_t size, uint64_t seed, const char* path) {
     out.close();
 }
 
+// Each of the 256 byte values once, in order: 256 first occurrences and
+// nothing else, the costliest start a stream can have.
+void write_values(const char* path) {
+    unsigned char values[256];
+    for (int i = 0; i < 256; ++i) values[i] = static_cast<unsigned char>(i);
+    FILE* out = std::fopen(path, "wb");
+    if (!out) die("cannot create", path);
+    write_all(out, values, sizeof values, path);
+    if (std::fclose(out) != 0) die("cannot close", path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,13 +277,16 @@ int main(int argc, char** argv) {
         write_text(parse_count(argv[2]), parse_count(argv[3]), argv[4]);
     } else if (argc == 5 && std::strcmp(argv[1], "binary") == 0) {
         write_binary(parse_count(argv[2]), parse_count(argv[3]), argv[4]);
+    } else if (argc == 3 && std::strcmp(argv[1], "values") == 0) {
+        write_values(argv[2]);
     } else {
         std::fprintf(stderr,
                      "usage: %s repeat SIZE OUT FILE...\n"
                      "       %s random SIZE SEED OUT\n"
                      "       %s text SIZE SEED OUT\n"
-                     "       %s binary SIZE SEED OUT\n",
-                     argv[0], argv[0], argv[0], argv[0]);
+                     "       %s binary SIZE SEED OUT\n"
+                     "       %s values OUT\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     return 0;

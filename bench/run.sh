@@ -128,7 +128,28 @@ else
 fi
 make_text "$ten_mb" "$work/${inputs[1]}"
 "$make_input" random "$ten_mb" "$random_seed" "$work/random_10MB"
+# Already compressed, as users feed such files to any compressor.
+packed=${inputs[1]}_gzip9
+gzip -9 -c "$work/${inputs[1]}" >"$work/$packed"
+inputs+=("$packed")
 first=${inputs[0]}  # the input of the instruction counts and the targets
+"$make_input" random 1048576 "$random_seed" "$work/random_1MiB"
+"$make_input" values "$work/values_256"
+
+# Many small files, one process per file: every file of the corpus, or
+# without one, files of 1 byte to 100 kB of each generated kind.
+small_files=()
+if [[ -n $corpus ]]; then
+    while IFS= read -r -d '' f; do small_files+=("$f"); done < <(find "$corpus" -type f -print0 | sort -z)
+else
+    mkdir "$work/small"
+    for size in 1 100 1000 10000 100000; do
+        "$make_input" text "$size" "$text_seed" "$work/small/text_$size"
+        "$make_input" binary "$size" "$binary_seed" "$work/small/binary_$size"
+        "$make_input" random "$size" "$random_seed" "$work/small/random_$size"
+        small_files+=("$work/small/text_$size" "$work/small/binary_$size" "$work/small/random_$size")
+    done
+fi
 
 failures=0
 # Shared by the functions below: the timer's last line and its median in
@@ -159,30 +180,33 @@ bench_file() {
     bytes=$(size_of "$in")
     cat "$in" >/dev/null  # into the page cache before the first timed run
 
-    local vk_ok=1 vx_ok=1
-    if timed "$runs" 7 /dev/null "$vorek" "$in" "$work/$name.vk"; then
-        t_vorek[$name]=$median
+    local vk_ok=1 vx_ok=1 lines
+    # Each of our tools interleaved with its gzip counterpart, run for run.
+    if lines=$("$timer" "$runs" 7 /dev/null "$vorek" "$in" "$work/$name.vk" \
+                   ::: 0 "$work/$name.gz" gzip -6 -c "$in"); then
+        { read -r "t_vorek[$name]" _; read -r "t_gzip[$name]" _; } <<<"$lines"
         vk_size=$(size_of "$work/$name.vk")
-        vk_rate=$(calc 2 "$bytes / 1e6 / $median")
-        if timed "$runs" 7 /dev/null "$vorex" "$work/$name.vk" "$work/$name.vx"; then
-            t_vorex[$name]=$median
-            vx_rate=$(calc 2 "$bytes / 1e6 / $median")
-            vk_trip=$(round_trip "$in" "$work/$name.vx")
-            [[ $vk_trip == exact* ]] || failures=$((failures + 1))
-        else
-            vx_ok=0
-        fi
+        vk_rate=$(calc 2 "$bytes / 1e6 / ${t_vorek[$name]}")
     else
         vk_ok=0
+        timed "$runs" 0 "$work/$name.gz" gzip -6 -c "$in" || { echo "gzip -6 failed on $name" >&2; exit 1; }
+        t_gzip[$name]=$median
     fi
-
-    timed "$runs" 0 "$work/$name.gz" gzip -6 -c "$in" || { echo "gzip -6 failed on $name" >&2; exit 1; }
-    t_gzip[$name]=$median
+    if ((vk_ok)) && lines=$("$timer" "$runs" 7 /dev/null "$vorex" "$work/$name.vk" "$work/$name.vx" \
+                                ::: 0 "$work/$name.gunzip" gzip -d -c "$work/$name.gz"); then
+        { read -r "t_vorex[$name]" _; read -r "t_gunzip[$name]" _; } <<<"$lines"
+        vx_rate=$(calc 2 "$bytes / 1e6 / ${t_vorex[$name]}")
+        vk_trip=$(round_trip "$in" "$work/$name.vx")
+        [[ $vk_trip == exact* ]] || failures=$((failures + 1))
+    else
+        ((vk_ok)) && vx_ok=0
+        timed "$runs" 0 "$work/$name.gunzip" gzip -d -c "$work/$name.gz" ||
+            { echo "gzip -d failed on $name" >&2; exit 1; }
+        t_gunzip[$name]=$median
+    fi
     gz_size=$(size_of "$work/$name.gz")
-    gz_rate=$(calc 2 "$bytes / 1e6 / $median")
-    timed "$runs" 0 "$work/$name.gunzip" gzip -d -c "$work/$name.gz" || { echo "gzip -d failed on $name" >&2; exit 1; }
-    t_gunzip[$name]=$median
-    gd_rate=$(calc 2 "$bytes / 1e6 / $median")
+    gz_rate=$(calc 2 "$bytes / 1e6 / ${t_gzip[$name]}")
+    gd_rate=$(calc 2 "$bytes / 1e6 / ${t_gunzip[$name]}")
     gz_trip=$(round_trip "$in" "$work/$name.gunzip")
     [[ $gz_trip == exact* ]] || failures=$((failures + 1))
 
@@ -216,32 +240,85 @@ echo "MB/s: 10^6 uncompressed bytes per second of wall time, median of $runs run
 echo "whole process; the time ratios are vorek's over gzip -6's and vorex's over gzip -d's."
 for name in "${inputs[@]}"; do bench_file "$name"; done
 
-# Instructions of the whole process, start-up included, over the bytes of
-# book1 (or gen_text) for all four commands (vorex and gzip -d read the
-# compressed form).
-declare -A ir
-cg() {  # KEY STATUS STDOUT_FILE COMMAND...
-    local key=$1 status=$2 out=$3 rc=0
-    shift 3
-    valgrind --tool=callgrind -q --callgrind-out-file="$work/cg.$key" "$@" >"$out" 2>"$work/cg.$key.log" || rc=$?
-    if ((rc != status)); then
-        ir[$key]="failed (status $rc)"
-        return
+# The small files: each tool's median per file, interleaved with gzip's,
+# summed over the files.
+small_bytes_sum=0
+declare -A t_small=([vorek]=0 [vorex]=0 [gzip]=0 [gunzip]=0)
+small_exact=0
+for f in "${small_files[@]}"; do
+    small_bytes_sum=$((small_bytes_sum + $(size_of "$f")))
+    out=$work/small_out
+    if lines=$("$timer" "$runs" 7 /dev/null "$vorek" "$f" "$out.vk" ::: 0 "$out.gz" gzip -6 -c "$f") &&
+        { read -r a _; read -r b _; } <<<"$lines" &&
+        lines=$("$timer" "$runs" 7 /dev/null "$vorex" "$out.vk" "$out.vx" ::: 0 "$out.gunzip" gzip -d -c "$out.gz") &&
+        { read -r c _; read -r d _; } <<<"$lines"; then
+        t_small[vorek]=$(calc 6 "${t_small[vorek]} + $a") t_small[gzip]=$(calc 6 "${t_small[gzip]} + $b")
+        t_small[vorex]=$(calc 6 "${t_small[vorex]} + $c") t_small[gunzip]=$(calc 6 "${t_small[gunzip]} + $d")
+        if cmp -s "$f" "$out.vx" && cmp -s "$f" "$out.gunzip"; then
+            small_exact=$((small_exact + 1))
+        else
+            echo "round trip DIFFERS for $f" >&2
+            failures=$((failures + 1))
+        fi
+    else
+        echo "a tool failed on $f" >&2
+        failures=$((failures + 1))
     fi
-    local total
-    total=$(awk '$1 == "summary:" { print $2 }' "$work/cg.$key")
-    ir[$key]=$(calc 1 "$total / $(size_of "$work/$first")")
+done
+echo
+echo "${#small_files[@]} small files ($small_bytes_sum bytes; $small_exact round trips exact), one process per file,"
+echo "sum of the medians of $runs runs, in seconds:"
+printf '  %-18s %10s %10s %10s %10s %14s %14s\n' "" vorek vorex "gzip -6" "gzip -d" "vorek/gzip -6" "vorex/gzip -d"
+printf '  %-18s %10s %10s %10s %10s %14s %14s\n' "time" "${t_small[vorek]}" "${t_small[vorex]}" \
+    "${t_small[gzip]}" "${t_small[gunzip]}" "$(calc 2 "${t_small[vorek]} / ${t_small[gzip]}")" \
+    "$(calc 2 "${t_small[vorex]} / ${t_small[gunzip]}")"
+
+# Instructions of the whole process, start-up included, for all four
+# commands (vorex and gzip -d read the compressed form): per byte of book1
+# (or gen_text) and of 1 MiB of random bytes, and in all for the 256 byte
+# values once each.
+declare -A ir
+cg() {  # KEY IN PER: ir[KEY] = instructions over PER bytes of IN (1: in all); COMMAND... on IN
+    local key=$1 in=$2 per=$3 rc=0
+    shift 3
+    "$vorek" "$in" "$work/cg_in.vk" >/dev/null || true
+    gzip -6 -c "$in" >"$work/cg_in.gz"
+    local tool
+    for tool in vorek vorex gzip gunzip; do
+        local cmd=() status=7 out=/dev/null
+        case $tool in
+            vorek) cmd=("$vorek" "$in" "$work/cg.vk") ;;
+            vorex) cmd=("$vorex" "$work/cg_in.vk" "$work/cg.vx") ;;
+            gzip) cmd=(gzip -6 -c "$in") status=0 out=$work/cg.gz ;;
+            gunzip) cmd=(gzip -d -c "$work/cg_in.gz") status=0 out=$work/cg.gunzip ;;
+        esac
+        rc=0
+        valgrind --tool=callgrind -q --callgrind-out-file="$work/cg.$key.$tool" "${cmd[@]}" >"$out" \
+            2>"$work/cg.$key.$tool.log" || rc=$?
+        if ((rc != status)); then
+            ir[$key.$tool]="failed (status $rc)"
+            continue
+        fi
+        local total
+        total=$(awk '$1 == "summary:" { print $2 }' "$work/cg.$key.$tool")
+        if ((per == 1)); then ir[$key.$tool]=$total; else ir[$key.$tool]=$(calc 1 "$total / $per"); fi
+    done
 }
 echo
 if command -v valgrind >/dev/null; then
-    cg vorek 7 /dev/null "$vorek" "$work/$first" "$work/cg.vk"
-    cg vorex 7 /dev/null "$vorex" "$work/$first.vk" "$work/cg.vx"
-    cg gzip 0 "$work/cg.gz" gzip -6 -c "$work/$first"
-    cg gunzip 0 "$work/cg.gunzip" gzip -d -c "$work/$first.gz"
-    echo "callgrind instructions per byte of $first (total Ir / $(size_of "$work/$first") bytes, whole process):"
-    printf '  %-18s %12s\n' vorek "${ir[vorek]}" vorex "${ir[vorex]}" "gzip -6" "${ir[gzip]}" "gzip -d" "${ir[gunzip]}"
+    cg text "$work/$first" "$(size_of "$work/$first")"
+    cg random "$work/random_1MiB" 1048576
+    cg values "$work/values_256" 1
+    echo "callgrind instructions of the whole process:"
+    printf '  %-34s %12s %12s %12s %12s\n' "" vorek vorex "gzip -6" "gzip -d"
+    printf '  %-34s %12s %12s %12s %12s\n' "per byte of $first" "${ir[text.vorek]}" "${ir[text.vorex]}" \
+        "${ir[text.gzip]}" "${ir[text.gunzip]}"
+    printf '  %-34s %12s %12s %12s %12s\n' "per byte of 1 MiB of random bytes" "${ir[random.vorek]}" \
+        "${ir[random.vorex]}" "${ir[random.gzip]}" "${ir[random.gunzip]}"
+    printf '  %-34s %12s %12s %12s %12s\n' "in all, the 256 byte values once" "${ir[values.vorek]}" \
+        "${ir[values.vorex]}" "${ir[values.gzip]}" "${ir[values.gunzip]}"
 else
-    echo "callgrind instructions per byte: valgrind not found, skipped"
+    echo "callgrind instructions: valgrind not found, skipped"
 fi
 
 # Peak resident size for a small and a large input of the same text, one run
@@ -297,24 +374,32 @@ verdict() {  # VALUE LIMIT: "met" when VALUE <= LIMIT (or < with a third argumen
     fi
 }
 echo
-echo "Targets on $first and the memory check:"
+echo "Targets:"
 [[ -n $corpus ]] || echo "  (the targets are set for book1; on the generated text they only indicate)"
-if [[ -n ${ir[vorek]:-} ]]; then
-    printf '  %-44s %10s  %s\n' "vorek instructions per byte <= 250" "${ir[vorek]}" "$(verdict "${ir[vorek]}" 250)"
-    printf '  %-44s %10s  %s\n' "vorex instructions per byte <= 250" "${ir[vorex]}" "$(verdict "${ir[vorex]}" 250)"
+target() {  # LABEL VALUE LIMIT
+    printf '  %-52s %12s  %s\n' "$1" "$2" "$(verdict "$2" "$3")"
+}
+if [[ -n ${ir[text.vorek]:-} ]]; then
+    for tool in vorek vorex; do
+        target "$tool instructions per byte of $first <= 150" "${ir[text.$tool]}" 150
+        target "$tool instructions per byte of random bytes <= 300" "${ir[random.$tool]}" 300
+        target "$tool instructions, the 256 values once <= 4000000" "${ir[values.$tool]}" 4000000
+    done
 fi
-if [[ -n ${t_vorek[$first]:-} && -n ${t_vorex[$first]:-} ]]; then
-    r1=$(calc 2 "${t_vorek[$first]} / ${t_gzip[$first]}")
-    r2=$(calc 2 "${t_vorex[$first]} / ${t_gunzip[$first]}")
-    printf '  %-44s %10s  %s\n' "vorek time / gzip -6 time <= 0.5" "$r1" "$(verdict "$r1" 0.5)"
-    printf '  %-44s %10s  %s\n' "vorex time / gzip -d time <= 3" "$r2" "$(verdict "$r2" 3)"
-fi
+ratio() {  # NAME TOOL: the tool's time over its gzip counterpart's on NAME, or -
+    local -n ours=t_$2 theirs=t_$3
+    if [[ -n ${ours[$1]:-} && -n ${theirs[$1]:-} ]]; then calc 2 "${ours[$1]} / ${theirs[$1]}"; else echo -; fi
+}
+target "vorek time / gzip -6 time on $first <= 0.5" "$(ratio "$first" vorek gzip)" 0.5
+target "vorex time / gzip -d time on $first <= 2" "$(ratio "$first" vorex gunzip)" 2
+target "vorek time / gzip -6 time on random_10MB <= 1" "$(ratio random_10MB vorek gzip)" 1
+target "vorex time / gzip -d time on random_10MB <= 4" "$(ratio random_10MB vorex gunzip)" 4
 for tool in vorek vorex; do
     for kind in rss anon; do
         kib=$(growth $kind $tool)
         label="total"
         [[ $kind == anon ]] && label="anonymous"
-        printf '  %-44s %10s  %s\n' "$tool peak growth < 256 KiB ($label)" "$kib" "$(verdict "$kib" 256 '<')"
+        printf '  %-52s %12s  %s\n' "$tool peak growth < 256 KiB ($label)" "$kib" "$(verdict "$kib" 256 '<')"
     done
 done
 

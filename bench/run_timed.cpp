@@ -2,6 +2,10 @@
 // wall time in seconds and the largest peak resident size in KiB:
 //
 //   vorek_bench_time [--anon] RUNS STATUS STDOUT_FILE COMMAND [ARG...]
+//                    [::: STATUS STDOUT_FILE COMMAND [ARG...]]...
+//
+// With several commands (separated by :::) the runs are interleaved, each
+// command once per round, and one line is printed per command, in order.
 //
 // The command's standard output goes to STDOUT_FILE (truncated before every
 // run), so that `gzip -c` can be timed without a shell in between.  Every run
@@ -110,41 +114,74 @@ RunResult run_once(char** command, const char* stdout_path, bool poll_anon) {
 
 }  // namespace
 
+// One command of the list: its expected status, where its standard output
+// goes, and its words (null-terminated for execvp).
+struct Command {
+    int expected;
+    const char* stdout_path;
+    std::vector<char*> words;
+    std::vector<double> times;
+    long peak = 0, anon = 0;
+};
+
 int main(int argc, char** argv) {
     bool poll_anon = argc > 1 && std::strcmp(argv[1], "--anon") == 0;
     if (poll_anon) {
         --argc;
         ++argv;
     }
+    const char* usage = "usage: vorek_bench_time [--anon] RUNS STATUS STDOUT_FILE COMMAND [ARG...] [::: STATUS STDOUT_FILE COMMAND [ARG...]]...\n";
     if (argc < 5) {
-        std::fprintf(stderr, "usage: vorek_bench_time [--anon] RUNS STATUS STDOUT_FILE COMMAND [ARG...]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     int runs = std::atoi(argv[1]);
-    int expected = std::atoi(argv[2]);
     if (runs < 1) {
         std::fprintf(stderr, "vorek_bench_time: RUNS must be at least 1\n");
         return 2;
     }
-    std::vector<double> times;
-    long peak = 0, anon = 0;
-    for (int i = 0; i < runs; ++i) {
-        RunResult r = run_once(argv + 4, argv[3], poll_anon);
-        if (r.status != expected) {
-            std::fprintf(stderr, "vorek_bench_time: %s ended with status %d, not %d\n", argv[4], r.status,
-                         expected);
-            return 1;
+    std::vector<Command> commands;
+    for (int i = 2; i < argc;) {
+        if (argc - i < 3) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
         }
-        times.push_back(r.seconds);
-        peak = std::max(peak, r.peak_kib);
-        anon = std::max(anon, r.anon_kib);
+        Command c;
+        c.expected = std::atoi(argv[i]);
+        c.stdout_path = argv[i + 1];
+        for (i += 2; i < argc && std::strcmp(argv[i], ":::") != 0; ++i) c.words.push_back(argv[i]);
+        if (c.words.empty()) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+        c.words.push_back(nullptr);
+        commands.push_back(c);
+        if (i < argc) ++i;  // past the separator
     }
-    std::sort(times.begin(), times.end());
-    // An even count takes the mean of the middle two.
-    double median = runs % 2 ? times[runs / 2] : (times[runs / 2 - 1] + times[runs / 2]) / 2;
-    if (poll_anon)
-        std::printf("%.6f %ld %ld\n", median, peak, anon);
-    else
-        std::printf("%.6f %ld\n", median, peak);
+    // Round by round, each command once: a change of the machine's load
+    // during the runs then falls on all of them alike.
+    for (int i = 0; i < runs; ++i) {
+        for (Command& c : commands) {
+            RunResult r = run_once(c.words.data(), c.stdout_path, poll_anon);
+            if (r.status != c.expected) {
+                std::fprintf(stderr, "vorek_bench_time: %s ended with status %d, not %d\n", c.words[0], r.status,
+                             c.expected);
+                return 1;
+            }
+            c.times.push_back(r.seconds);
+            c.peak = std::max(c.peak, r.peak_kib);
+            c.anon = std::max(c.anon, r.anon_kib);
+        }
+    }
+    for (Command& c : commands) {
+        std::vector<double>& t = c.times;
+        std::sort(t.begin(), t.end());
+        // An even count takes the mean of the middle two.
+        double median = runs % 2 ? t[runs / 2] : (t[runs / 2 - 1] + t[runs / 2]) / 2;
+        if (poll_anon)
+            std::printf("%.6f %ld %ld\n", median, c.peak, c.anon);
+        else
+            std::printf("%.6f %ld\n", median, c.peak);
+    }
     return 0;
 }
