@@ -54,7 +54,7 @@ int drop_ok_after_held_bits(const unsigned char* buf, size_t start, size_t n, in
 void fill_first_byte(vorek_decoder& d, unsigned bits) {
     const Node* node = d.model.root;
     unsigned char depth = 0;
-    while (depth < 8 && is_internal(node)) node = (bits >> (7 - depth++)) & 1 ? node->right : node->left;
+    while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
     d.first_byte.node[bits] = node;
     d.first_byte.depth[bits] = depth;
     d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
@@ -89,10 +89,10 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     }
     while (is_internal(node)) {
         if (n == kPeekBits) {  // a deep leaf: go on bit by bit
-            while (is_internal(node)) node = bit_at(buf, start + n++) ? node->right : node->left;
+            while (is_internal(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
             break;
         }
-        node = (peek >> 63) ? node->right : node->left;
+        node = child_of(node, static_cast<unsigned>(peek >> 63));
         peek <<= 1;
         ++n;
     }

@@ -98,6 +98,15 @@ struct CodeModel {
 inline int node_index(const CodeModel& m, const Node* n) { return static_cast<int>(n - m.nodes); }
 inline bool is_internal(const Node* n) { return n->symbol == kInternalSymbol; }
 
+// The child that `bit` (0 or 1) leads to, as one load from an address the
+// bit gives: the decoder's walk takes a data-dependent step per bit, and a
+// select there costs a compare and a move on the chain of loads.
+static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+inline const Node* child_of(const Node* n, unsigned bit) {
+    const char* slot = reinterpret_cast<const char*>(n) + offsetof(Node, left) + bit * sizeof(Node*);
+    return *reinterpret_cast<const Node* const*>(slot);
+}
+
 // Code tree and weight list.
 void model_init(CodeModel& m);
 // A cell from the free list, last in first out, else the next pool cell.
