@@ -3,6 +3,7 @@
 // valid until a link on their way from the root changes, and walks the next
 // code word while the update of the current one runs.  Near the end of
 // what it holds it goes bit by bit, and decodes only what is certain.
+#include <algorithm>
 #include <cstring>
 
 #include "decompress.h"
@@ -220,7 +221,12 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     const unsigned char* const buf = d.input.buf;
     size_t bit = d.input.bit;
     int drop_ok = d.drop_ok;
-    uint32_t window_left = d.first_byte.window_left;
+    // Bytes this run may decode: the room for output and what is left of
+    // the table's review window, which counts every byte decoded (it is at
+    // least 1 here, as is the room).
+    unsigned char* const out_start = out;
+    const uint32_t window_left = d.first_byte.window_left;
+    size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
     // With the table, the walk for the next code word runs before the
     // update of the current one, so the two overlap: a fused update changes
     // only weights and leaves the walk valid; any other update counts in
@@ -242,15 +248,14 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             kept = 0;
         }
         *out++ = static_cast<unsigned char>(w.leaf->symbol);
-        bool more = out < out_end && bit < limit && --window_left != 0;
+        bool more = --budget != 0 && bit < limit;
         if (Table && more) {
             next = walk<Table>(d, buf, bit);
             next_tree = d.model.tree_changes;
         }
         if (!decoder_update<Table>(d, w.leaf->symbol) || !more) break;
     }
-    if (window_left != 0 && !(out < out_end && bit < limit)) --window_left;
-    d.first_byte.window_left = window_left;
+    d.first_byte.window_left = window_left - static_cast<uint32_t>(out - out_start);
     drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
