@@ -5,7 +5,10 @@
 import { CompressStream, DecompressStream, VorekError, results } from './vorek.js';
 
 // The file is read in slices of this size, each a step of the progress bar.
-const SLICE = 256 << 10;
+const SLICE = 1 << 20;
+// The coder's output buffer: each filled buffer is copied out and handed
+// on as one chunk, so a large one means few chunks and few calls.
+const CODER_BUFFER = 1 << 20;
 // Output chunks are gathered into Blobs of about this size, which the browser
 // may keep outside the JavaScript heap.
 const BLOB_PART = 4 << 20;
@@ -36,7 +39,8 @@ async function run({ id, mode, file }) {
     const started = performance.now();
     const total = file.size;
     const progress = (done) => self.postMessage({ id, type: 'progress', done, total });
-    const coder = mode === 'compress' ? new CompressStream() : new DecompressStream();
+    const options = { bufferSize: CODER_BUFFER };
+    const coder = mode === 'compress' ? new CompressStream(options) : new DecompressStream(options);
     const reader = slices(file, progress).pipeThrough(coder).getReader();
     const parts = [];
     let pending = [];

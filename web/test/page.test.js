@@ -406,14 +406,25 @@ describe('speed: decoding the 10 MB text', () => {
         const stream = bigStream ?? (await expectedStream(big.bytes));
         const mbps = (ms) => (BIG / 1e6 / (ms / 1000)).toFixed(1);
         const runs = 5;
-        // The page: file chosen to Blob ready, in the worker.
+        // The page (file chosen to Blob ready, in the worker) and the native
+        // vorex, run for run, so that a change of the machine's load falls on
+        // both alike.
         await setMode(page, 'decompress');
         const pageMs = [];
+        const nativeMs = [];
+        const dir = nativeDir ? mkdtempSync(join(tmpdir(), 'vorek-speed-')) : null;
+        if (dir) writeFileSync(join(dir, 'in.vk'), stream);
         for (let i = 0; i < runs; i++) {
             await chooseFiles(page, [{ name: `run${i}.vk`, bytes: stream }]);
             const row = await finishedRow(page, `run${i}.vk`);
             assert.equal(Number(await row.getAttribute('data-size')), BIG);
             pageMs.push(Number(await row.getAttribute('data-ms')));
+            if (dir) {
+                const started = process.hrtime.bigint();
+                const run = spawnSync(join(nativeDir, 'vorex'), [join(dir, 'in.vk'), join(dir, 'out')]);
+                nativeMs.push(Number(process.hrtime.bigint() - started) / 1e6);
+                assert.equal(run.status, 7, `vorex: ${run.stderr}`);
+            }
         }
         // The module alone on bytes in memory, in a worker of the same page.
         const memoryMs = await page.evaluate(
@@ -447,16 +458,7 @@ self.onmessage = async (event) => {
         let line = `decoding a 10 MB text (${big.source}), median of ${runs}: `;
         line += `page ${mbps(median(pageMs))} MB/s (file chosen to download ready), `;
         line += `module in memory ${mbps(median(memoryMs))} MB/s, in ${browser}`;
-        if (nativeDir) {
-            const dir = mkdtempSync(join(tmpdir(), 'vorek-speed-'));
-            writeFileSync(join(dir, 'in.vk'), stream);
-            const nativeMs = [];
-            for (let i = 0; i < runs; i++) {
-                const started = process.hrtime.bigint();
-                const run = spawnSync(join(nativeDir, 'vorex'), [join(dir, 'in.vk'), join(dir, 'out')]);
-                nativeMs.push(Number(process.hrtime.bigint() - started) / 1e6);
-                assert.equal(run.status, 7, `vorex: ${run.stderr}`);
-            }
+        if (dir) {
             assert.ok(sameBytes(readFileSync(join(dir, 'out')), big.bytes));
             rmSync(dir, { recursive: true, force: true });
             const ratio = median(nativeMs) / median(pageMs);
