@@ -204,7 +204,11 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
         ++i;
     }
     *out = static_cast<unsigned char>(node->symbol);
-    update_symbol(d.model, node->symbol);
+    // As in the runs: a first occurrence's exchanges are not counted one by one.
+    if (d.model.track_prefixes)
+        decoder_update<true>(d, node->symbol);
+    else
+        decoder_update<false>(d, node->symbol);
     if (d.input_ended && i >= total) return Step::last;
     d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
     s.bit = i;
