@@ -1,9 +1,12 @@
 #include "code_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-void code_writer_init(CodeWriter& w) { std::memset(&w, 0, sizeof w); }
+// Everything but the buffer, whose bytes are each stored before they are
+// read: clearing it would be most of the cost of a start on a small file.
+void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, buf)); }
 
 namespace {
 

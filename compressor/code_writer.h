@@ -32,7 +32,7 @@ struct CodeWriter {
     // drop_ok at the boundary before word k for the last two k that are
     // multiples of kCodeWordSettle, the one for k at (k / kCodeWordSettle) % 2.
     int settled_drop_ok[2];
-    unsigned char buf[kCodeBufferSize];
+    unsigned char buf[kCodeBufferSize];  // last: code_writer_init clears what comes before it
 };
 
 void code_writer_init(CodeWriter& w);

@@ -290,9 +290,16 @@ int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned
     return drop_ok;
 }
 
+// The input buffer is left as it is: no byte of it is read before it is
+// filled, and clearing it is most of the cost of a start on a small file.
 void decoder_init(vorek_decoder& d) {
-    std::memset(&d, 0, sizeof d);
     model_init(d.model);
+    d.first_byte = FirstByteTable{};
+    d.input.len = 0;
+    d.input.bit = 0;
+    d.drop_ok = 0;
+    d.input_ended = false;
+    d.done = false;
     for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
     d.first_byte.window_left = kTableWindow;
     d.first_byte.tree_at = d.model.tree_changes;
