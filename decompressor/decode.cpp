@@ -152,7 +152,7 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 }
 
 template <bool Table>
-inline bool decoder_update(vorek_decoder& d, int32_t b) {
+VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, int32_t b) {
     if (!Table) return update_symbol_inline(d.model, b);
     return update_symbol_inline(d.model, b, [&d, b] { first_occurrence_untracked(d, b); });
 }
