@@ -6,10 +6,6 @@
 
 namespace {
 
-void collect_rest(CodeWordBits& cw, uint64_t* spill, Node* node) {
-    for (Node* p; (p = node->parent); node = p) cw.add(spill, node, p);
-}
-
 // A repeated byte: `Rounds` increments of `Amount`.  One climb collects the
 // code word (from the tree before the update) and applies the fused
 // increment on the way; that changes only weights, so the bits are those of
@@ -18,9 +14,9 @@ void collect_rest(CodeWordBits& cw, uint64_t* spill, Node* node) {
 template <int64_t Amount, int Rounds>
 bool encode_repeated(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    Node* stop =
-        fused_climb<Amount, Rounds>(e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); });
-    if (stop) collect_rest(cw, e.spill, stop);
+    Node* stop = fused_climb<Amount, Rounds>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    if (stop) cw.add_rest(stop);
+    cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
     if (!stop) return true;
     for (int r = 0; r < Rounds; ++r)
@@ -30,19 +26,29 @@ bool encode_repeated(vorek_encoder& e, Node* leaf) {
 
 // Once every value is seen: one increment of 1024, whose climb collects
 // the code word while no link has changed and, before the first exchange,
-// the rest of it from the links as they stood.
+// the rest of it from the links as they stood.  A climb without exchanges
+// leaves every link as it was, so the code word can be completed after it.
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
+    bool moved = false;
     bool ok = increment_climb<1024>(
-        e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); },
-        [&cw, &e](Node* n) { collect_rest(cw, e.spill, n); });
+        e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
+        [&cw, &e, &moved, leaf](Node* n) {
+            cw.add_rest(n);
+            cw.complete(e.spill, leaf);
+            moved = true;
+        });
+    // A fault ends the stream, and its last code word is never handed out.
+    if (!ok) return false;
+    if (!moved) cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
-    return ok;
+    return true;
 }
 
 bool encode_first(vorek_encoder& e, int c) {
     CodeWordBits cw;
-    collect_rest(cw, e.spill, e.model.leaf_of[c]);
+    cw.add_rest(e.model.leaf_of[c]);
+    cw.complete(e.spill, e.model.leaf_of[c]);
     cw.put(e.writer, e.spill);
     update_first_occurrence(e.model, c);
     return !failed(e.model.fault);

@@ -90,6 +90,12 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 // climbing order; when a node is about to move, `rest(node)` is called
 // once instead, with every link still as it was, and visit is not called
 // again.  Returns false at a fault.
+//
+// Each loop tests the common case first, a node that only gains weight
+// (climb_step's first test, with visit moved ahead of the weight's store:
+// visit reads links only), and only then tells a node that moves (room 0)
+// from one that settles.  After the first move every node is a parent, so
+// internal, and the climb goes on with the exchanges.
 template <int64_t Amount, typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
     Node* p;
@@ -113,22 +119,37 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             Node* nx = n->next;
             const int64_t w = n->weight;
             const int64_t room = nx->weight - w;
+            if (room > Amount && n->prev->weight != w) {
+                visit(n, p);
+                n->weight = w + Amount;
+                continue;
+            }
             if (room == 0) break;
             visit(n, p);
-            if (!climb_step<Amount, true>(m, n, nx, w, room)) return false;
+            if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
     if (p) {
         rest(n);
-        // From there on, with the exchanges.
-        for (; (p = n->parent); n = p) {
+        // From there on, with the exchanges; n (the first node, perhaps a
+        // leaf) moves now.
+        {
             const int64_t w = n->weight;
-            if (n->next->weight == w) {
-                if (!move_to_block_end(m, n)) return false;
-                p = n->parent;
-            }
+            if (!move_to_block_end(m, n)) return false;
+            p = n->parent;
             Node* nx = n->next;
             if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
+            n = p;
+        }
+        for (; (p = n->parent); n = p) {
+            Node* nx = n->next;
+            const int64_t w = n->weight;
+            if (nx->weight == w) {
+                if (!move_to_block_end(m, n)) return false;
+                p = n->parent;
+                nx = n->next;
+            }
+            if (!climb_step<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
         }
     }
     // The root, the last node: it joins no block, and it shares its block
