@@ -26,9 +26,17 @@ struct CodeWordBits {
         bits |= static_cast<uint64_t>(parent->right == node) << (n & 63);
         ++n;
     }
-    // The links from node up to the root.
+    // The links from node up to the root, two per round so that node and
+    // parent trade no registers.
     void add_rest(const Node* node) {
-        for (const Node* p; (p = node->parent); node = p) add(node, p);
+        for (;;) {
+            const Node* p = node->parent;
+            if (!p) return;
+            add(node, p);
+            node = p->parent;
+            if (!node) return;
+            add(p, node);
+        }
     }
     // Once every link from `leaf` to the root is in, and before any of them
     // changes: a code word of more than 64 bits is collected again into

@@ -34,7 +34,7 @@ bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     bool ok = increment_climb<1024>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
         [&cw, &e, &moved, leaf](Node* n) {
-            cw.add_rest(n);
+            cw.add_rest(n->parent);  // n's own link is in
             cw.complete(e.spill, leaf);
             moved = true;
         });

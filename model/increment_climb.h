@@ -31,8 +31,10 @@
 // costs a byte about as much as a climb that moves nothing.
 #if defined(__GNUC__)
 #define VOREK_HOT_INLINE inline __attribute__((always_inline))
+#define VOREK_LIKELY(x) __builtin_expect(!!(x), 1)
 #else
 #define VOREK_HOT_INLINE inline
+#define VOREK_LIKELY(x) (x)
 #endif
 
 // Step (1) of increment_weight for n, whose next has n's weight: the
@@ -87,14 +89,14 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 
 // increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
 // for each node below the root before any link of the tree has changed, in
-// climbing order; when a node is about to move, `rest(node)` is called
-// once instead, with every link still as it was, and visit is not called
-// again.  Returns false at a fault.
+// climbing order, up to and including the first node that moves; for that
+// node `rest(node)` follows, with every link still as it was, and visit is
+// not called again.  Returns false at a fault.
 //
 // Each loop tests the common case first, a node that only gains weight
-// (climb_step's first test, with visit moved ahead of the weight's store:
-// visit reads links only), and only then tells a node that moves (room 0)
-// from one that settles.  After the first move every node is a parent, so
+// (climb_step's first test), and only then tells a node that moves (room 0)
+// from one that settles.  visit reads links only, so it may come before
+// the weight's store.  After the first move every node is a parent, so
 // internal, and the climb goes on with the exchanges.
 template <int64_t Amount, typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
@@ -103,29 +105,28 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
     // parent, so internal.
     bool moved = false;
     if ((p = n->parent)) {
+        visit(n, p);
         Node* nx = n->next;
         const int64_t w = n->weight;
         const int64_t room = nx->weight - w;
         if (room == 0) {
             moved = true;
         } else {
-            visit(n, p);
             if (!climb_step<Amount>(m, n, nx, w, room)) return false;
             n = p;
         }
     }
     if (!moved) {
         for (; (p = n->parent); n = p) {
+            visit(n, p);
             Node* nx = n->next;
             const int64_t w = n->weight;
             const int64_t room = nx->weight - w;
-            if (room > Amount && n->prev->weight != w) {
-                visit(n, p);
+            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
                 n->weight = w + Amount;
                 continue;
             }
             if (room == 0) break;
-            visit(n, p);
             if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
