@@ -1,6 +1,8 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
+#include <cstddef>
+
 #include "child_order.h"
 #include "increment_climb.h"
 #include "model.h"
@@ -41,12 +43,23 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     }
 }
 
+namespace {
+
+// &p->left, or &p->right when `right`, by an offset rather than a choice:
+// the compiler makes a branch of a choice between the two addresses.
+static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+Node** child_link(Node* p, bool right) {
+    return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
+}
+
+}  // namespace
+
 // swap_subtrees(m, h, n) and exchange_list_positions(h, n) for h, the last
 // node of n's block, with the same writes in the same order, written for
 // the hot path.  Which child a node is depends on the data alone, so each
-// parent's link is chosen without a branch; the link of n's parent is
-// chosen after the write to h's parent, as swap_subtrees tests it, which
-// is what makes siblings come out h left, n right.  In the list, h lies
+// parent's link is set without a branch; the link of n's parent is chosen
+// after the write to h's parent, as swap_subtrees tests it, which is what
+// makes siblings come out h left, n right.  In the list, h lies
 // beyond n in the next direction (n's next has n's weight), and h has a
 // parent, so it is not the root and has a next.  The exchange writes, in
 // this order: nn->prev = h and hp->next = n (n's next and h's prev), then
@@ -62,10 +75,8 @@ bool move_to_block_end(CodeModel& m, Node* n) {
     Node* npar = n->parent;
     note_child_change(m, hpar);
     if (npar != hpar) note_child_change(m, npar);
-    Node** h_link = hpar->left == h ? &hpar->left : &hpar->right;
-    *h_link = n;
-    Node** n_link = npar->left == n ? &npar->left : &npar->right;
-    *n_link = h;
+    *child_link(hpar, hpar->left != h) = n;
+    *child_link(npar, npar->left != n) = h;
     h->parent = npar;
     n->parent = hpar;
     order_children_inline(m, hpar);
