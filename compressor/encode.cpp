@@ -6,22 +6,18 @@
 
 namespace {
 
-// A repeated byte: `Rounds` increments of `Amount`.  One climb collects the
-// code word (from the tree before the update) and applies the fused
-// increment on the way; that changes only weights, so the bits are those of
-// the tree as it stood.  Where the fused test fails, the increments run one
-// by one after the code word is complete.
-template <int64_t Amount, int Rounds>
+// A repeated byte: two increments of 512.  One climb collects the code
+// word (from the tree before the update) and applies the fused increment
+// on the way; that changes only weights, so the bits are those of the tree
+// as it stood.  Where the fused test fails, the increments run one by one
+// after the code word is complete.
 bool encode_repeated(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    Node* stop = fused_climb<Amount, Rounds>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
-    if (!stop) return true;
-    for (int r = 0; r < Rounds; ++r)
-        if (!increment_climb<Amount>(e.model, leaf)) return false;
-    return true;
+    return !stop || increment_twice_512(e.model, leaf);
 }
 
 // Once every value is seen: one increment of 1024, whose climb collects
@@ -59,7 +55,7 @@ inline bool encode_and_update(vorek_encoder& e, int c) {
     CodeModel& m = e.model;
     Node* leaf = m.leaf_of[c];
     if (m.unseen_count == 0) return encode_seen_all(e, leaf);
-    if (m.seen[c]) return encode_repeated<512, 2>(e, leaf);
+    if (m.seen[c]) return encode_repeated(e, leaf);
     return encode_first(e, c);
 }
 

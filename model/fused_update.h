@@ -92,7 +92,7 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
         increment_climb<1024>(m, leaf);
     } else if (m.seen[b]) {
         if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
-        if (increment_climb<512>(m, leaf)) increment_climb<512>(m, leaf);
+        increment_twice_512(m, leaf);
     } else {
         first();
     }

@@ -99,6 +99,8 @@ bool move_to_block_end(CodeModel& m, Node* n) {
     return true;
 }
 
+bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
+
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.
 void swap_subtrees(CodeModel& m, Node* a, Node* b) {

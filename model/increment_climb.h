@@ -97,29 +97,31 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 // (climb_step's first test), and only then tells a node that moves (room 0)
 // from one that settles.  visit reads links only, so it may come before
 // the weight's store.  After the first move every node is a parent, so
-// internal, and the climb goes on with the exchanges.
+// internal, and the climb goes on with the exchanges.  The loops stop at
+// the node without next, the root, where increment_weight stops at the
+// node without parent: the root is heavier than any other node (each leaf
+// weighs at least 1), so it is last in the list, and every other node has
+// a next.  So the parent is loaded only to go on.
 template <int64_t Amount, typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
-    Node* p;
+    Node* nx;
     // Up to the first node that moves.  Every node after the first is a
     // parent, so internal.
     bool moved = false;
-    if ((p = n->parent)) {
-        visit(n, p);
-        Node* nx = n->next;
+    if ((nx = n->next)) {
+        visit(n, n->parent);
         const int64_t w = n->weight;
         const int64_t room = nx->weight - w;
         if (room == 0) {
             moved = true;
         } else {
             if (!climb_step<Amount>(m, n, nx, w, room)) return false;
-            n = p;
+            n = n->parent;
         }
     }
     if (!moved) {
-        for (; (p = n->parent); n = p) {
-            visit(n, p);
-            Node* nx = n->next;
+        for (; (nx = n->next); n = n->parent) {
+            visit(n, n->parent);
             const int64_t w = n->weight;
             const int64_t room = nx->weight - w;
             if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
@@ -130,24 +132,21 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
-    if (p) {
+    if (nx) {
         rest(n);
         // From there on, with the exchanges; n (the first node, perhaps a
         // leaf) moves now.
         {
             const int64_t w = n->weight;
             if (!move_to_block_end(m, n)) return false;
-            p = n->parent;
-            Node* nx = n->next;
+            nx = n->next;
             if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
-            n = p;
+            n = n->parent;
         }
-        for (; (p = n->parent); n = p) {
-            Node* nx = n->next;
+        for (; (nx = n->next); n = n->parent) {
             const int64_t w = n->weight;
             if (nx->weight == w) {
                 if (!move_to_block_end(m, n)) return false;
-                p = n->parent;
                 nx = n->next;
             }
             if (!climb_step<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
@@ -172,3 +171,8 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n) {
     auto none = [](const Node*) {};
     return increment_climb<Amount>(m, n, nothing, none);
 }
+
+// Two increment_climb<512>(m, n), the second only after a first without
+// fault; not inline: where the fused test of a repeated byte fails, which
+// is rare, the inner loops need not hold a climb of their own.
+bool increment_twice_512(CodeModel& m, Node* n);
