@@ -145,23 +145,32 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         }
         for (; (nx = n->next); n = n->parent) {
             const int64_t w = n->weight;
-            if (nx->weight == w) {
+            const int64_t room = nx->weight - w;
+            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
+                n->weight = w + Amount;
+                continue;
+            }
+            if (room == 0) {
                 if (!move_to_block_end(m, n)) return false;
                 nx = n->next;
+                if (!climb_step<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+            } else if (!settle<Amount>(m, n, nx, w, room)) {
+                return false;
             }
-            if (!climb_step<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
         }
     }
     // The root, the last node: it joins no block, and it shares its block
-    // only with a child that has just reached its weight.
+    // only with a child that has just reached its weight.  Only the cell it
+    // takes then can fail here.
     Node* pv = n->prev;
     if (pv->weight == n->weight) {
         n->head->node = pv;
         n->head = alloc_head_cell(m);
         n->head->node = n;
+        n->weight += Amount;
+        return !failed(m.fault);
     }
     n->weight += Amount;
-    if (failed(m.fault)) return false;
     return true;
 }
 
