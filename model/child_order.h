@@ -63,10 +63,13 @@ inline void order_children_by_depth(CodeModel& m, Node* node) {
     }
 }
 
-// order_children, with the call made only where the first phase runs.
-inline void order_children_inline(CodeModel& m, Node* node) {
-    if (left_path_known(m))
+// order_children, with the call made only where the first phase runs;
+// only that phase can fail.  Returns false at a fault.
+inline bool order_children_inline(CodeModel& m, Node* node) {
+    if (left_path_known(m)) {
         order_children_by_depth(m, node);
-    else
-        order_children(m, node);
+        return true;
+    }
+    order_children(m, node);
+    return !failed(m.fault);
 }

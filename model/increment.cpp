@@ -1,8 +1,6 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
-#include <cstddef>
-
 #include "child_order.h"
 #include "increment_climb.h"
 #include "model.h"
@@ -43,61 +41,7 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     }
 }
 
-namespace {
-
-// &p->left, or &p->right when `right`, by an offset rather than a choice:
-// the compiler makes a branch of a choice between the two addresses.
-static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
-Node** child_link(Node* p, bool right) {
-    return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
-}
-
-}  // namespace
-
-// swap_subtrees(m, h, n) and exchange_list_positions(h, n) for h, the last
-// node of n's block, with the same writes in the same order, written for
-// the hot path.  Which child a node is depends on the data alone, so each
-// parent's link is set without a branch; the link of n's parent is chosen
-// after the write to h's parent, as swap_subtrees tests it, which is what
-// makes siblings come out h left, n right.  In the list, h lies
-// beyond n in the next direction (n's next has n's weight), and h has a
-// parent, so it is not the root and has a next.  The exchange writes, in
-// this order: nn->prev = h and hp->next = n (n's next and h's prev), then
-// the new neighbours of h and n, then their outer neighbours.  When h is
-// n's next, the first two writes land in h and n themselves and the
-// second ones overwrite them: the result is np, h, n, hn, as
-// exchange_list_positions makes it.  Returns false at a fault.
-bool move_to_block_end(CodeModel& m, Node* n) {
-    Node* h = n->head->node;
-    ++m.tree_changes;
-    note_subtree_exchange(m, h, n);
-    Node* hpar = h->parent;
-    Node* npar = n->parent;
-    note_child_change(m, hpar);
-    if (npar != hpar) note_child_change(m, npar);
-    *child_link(hpar, hpar->left != h) = n;
-    *child_link(npar, npar->left != n) = h;
-    h->parent = npar;
-    n->parent = hpar;
-    order_children_inline(m, hpar);
-    if (failed(m.fault)) return false;
-    order_children_inline(m, npar);
-    if (failed(m.fault)) return false;
-
-    Node* np = n->prev;
-    Node* nn = n->next;
-    Node* hp = h->prev;
-    Node* hn = h->next;
-    nn->prev = h;
-    hp->next = n;
-    h->prev = np;
-    h->next = nn == h ? n : nn;
-    n->prev = hp == n ? h : hp;
-    n->next = hn;
-    if (np) np->next = h;
-    hn->prev = n;
-    return true;
-}
+bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline(m, n); }
 
 bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
 

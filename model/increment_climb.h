@@ -25,6 +25,9 @@
 // would have done from the start, and records the fault.
 #pragma once
 
+#include <cstddef>
+
+#include "child_order.h"
 #include "model.h"
 
 // Inlined into each inner loop whatever the number of its copies: a call
@@ -39,7 +42,59 @@
 
 // Step (1) of increment_weight for n, whose next has n's weight: the
 // exchange with its block's last node, in the tree and in the list.
-// Returns false at a fault.
+// &p->left, or &p->right when `right`, by an offset rather than a choice:
+// the compiler makes a branch of a choice between the two addresses.
+static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+inline Node** child_link(Node* p, bool right) {
+    return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
+}
+
+// swap_subtrees(m, h, n) and exchange_list_positions(h, n) for h, the last
+// node of n's block, with the same writes in the same order, written for
+// the hot path.  Which child a node is depends on the data alone, so each
+// parent's link is set without a branch; the link of n's parent is chosen
+// after the write to h's parent, as swap_subtrees tests it, which is what
+// makes siblings come out h left, n right.  In the list, h lies
+// beyond n in the next direction (n's next has n's weight), and h has a
+// parent, so it is not the root and has a next.  The exchange writes, in
+// this order: nn->prev = h and hp->next = n (n's next and h's prev), then
+// the new neighbours of h and n, then their outer neighbours.  When h is
+// n's next, the first two writes land in h and n themselves and the
+// second ones overwrite them: the result is np, h, n, hn, as
+// exchange_list_positions makes it.  Returns false at a fault.
+VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
+    Node* h = n->head->node;
+    ++m.tree_changes;
+    note_subtree_exchange(m, h, n);
+    Node* hpar = h->parent;
+    Node* npar = n->parent;
+    note_child_change(m, hpar);
+    if (npar != hpar) note_child_change(m, npar);
+    *child_link(hpar, hpar->left != h) = n;
+    *child_link(npar, npar->left != n) = h;
+    h->parent = npar;
+    n->parent = hpar;
+    if (!order_children_inline(m, hpar) || !order_children_inline(m, npar)) return false;
+
+    Node* np = n->prev;
+    Node* nn = n->next;
+    Node* hp = h->prev;
+    Node* hn = h->next;
+    nn->prev = h;
+    hp->next = n;
+    h->prev = np;
+    h->next = nn == h ? n : nn;
+    n->prev = hp == n ? h : hp;
+    n->next = hn;
+    if (np) np->next = h;
+    hn->prev = n;
+    return true;
+}
+
+
+// The same, out of line: the climb takes it inline only for its first
+// node, where nearly all moves are (a leaf shares its weight far more often
+// than an internal node), and calls it above.
 bool move_to_block_end(CodeModel& m, Node* n);
 
 // Steps (2) to (5) for n, already at the end of its block, whose weight
@@ -138,7 +193,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         // leaf) moves now.
         {
             const int64_t w = n->weight;
-            if (!move_to_block_end(m, n)) return false;
+            if (!move_to_block_end_inline(m, n)) return false;
             nx = n->next;
             if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
             n = n->parent;
