@@ -99,15 +99,18 @@ bool move_to_block_end(CodeModel& m, Node* n);
 
 // Steps (2) to (5) for n, already at the end of its block, whose weight
 // was w and whose next is nx, `room` heavier than w.  Returns false at a
-// fault.
-template <int64_t Amount>
+// fault.  `Moved`: n has just moved to the end of its block, and so is not
+// alone in it: it took the place of the block's last node h, beyond n, and
+// the node before that place is h itself (when h was n's next) or another
+// node of the block, of weight w either way.
+template <int64_t Amount, bool Moved = false>
 inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     if (room < Amount) {  // the order check fails: the step-by-step form reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
     Node* pv = n->prev;
-    const bool alone = !pv || pv->weight != w;
+    const bool alone = !Moved && (!pv || pv->weight != w);
     const bool joins = room == Amount;
     n->weight = w + Amount;
     if (alone) {
@@ -128,8 +131,9 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     return true;
 }
 
-// One node of the climb; `n` may move.  The common case, a node alone in
-// its block whose next stays heavier, only gains weight.  False at a fault.
+// One node of the climb, at the end of its block.  The common case, a node
+// alone in its block whose next stays heavier, only gains weight.  False at
+// a fault.
 // `Internal`: n is an internal node, which always has a prev, since the
 // first node of the list is a leaf.
 template <int64_t Amount, bool Internal = false>
@@ -195,7 +199,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             const int64_t w = n->weight;
             if (!move_to_block_end_inline(m, n)) return false;
             nx = n->next;
-            if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
+            if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
             n = n->parent;
         }
         for (; (nx = n->next); n = n->parent) {
@@ -208,7 +212,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             if (room == 0) {
                 if (!move_to_block_end(m, n)) return false;
                 nx = n->next;
-                if (!climb_step<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+                if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
             } else if (!settle<Amount>(m, n, nx, w, room)) {
                 return false;
             }
