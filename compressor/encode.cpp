@@ -50,13 +50,28 @@ bool encode_first(vorek_encoder& e, int c) {
     return !failed(e.model.fault);
 }
 
-// False at a fault of the model.
-inline bool encode_and_update(vorek_encoder& e, int c) {
+// The bytes from p to end, or up to a fault of the model, while some values
+// are unseen; stops early once all are seen.  Returns where it stopped: a
+// fault is left in the model.  Apart from the loop once every value is
+// seen, so that neither loop holds the other's climb in its registers.
+VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const unsigned char* p,
+                                                        const unsigned char* end) {
     CodeModel& m = e.model;
-    Node* leaf = m.leaf_of[c];
-    if (m.unseen_count == 0) return encode_seen_all(e, leaf);
-    if (m.seen[c]) return encode_repeated(e, leaf);
-    return encode_first(e, c);
+    while (p < end && m.unseen_count != 0) {
+        int c = *p++;
+        bool ok = m.seen[c] ? encode_repeated(e, m.leaf_of[c]) : encode_first(e, c);
+        if (!ok) break;
+    }
+    return p;
+}
+
+// The same once every value is seen, which stays so.
+VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const unsigned char* p,
+                                                    const unsigned char* end) {
+    CodeModel& m = e.model;
+    while (p < end)
+        if (!encode_seen_all(e, m.leaf_of[*p++])) break;
+    return p;
 }
 
 }  // namespace
@@ -79,8 +94,9 @@ size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
         size_t batch = code_room(e.writer) / kCodeWordRoom;
         if (batch == 0) break;
         const unsigned char* batch_end = static_cast<size_t>(end - p) > batch ? p + batch : end;
-        while (p < batch_end)
-            if (!encode_and_update(e, *p++)) return static_cast<size_t>(p - data);
+        if (e.model.unseen_count != 0) p = encode_while_unseen(e, p, batch_end);
+        if (p < batch_end && !failed(e.model.fault)) p = encode_all_seen(e, p, batch_end);
+        if (failed(e.model.fault)) break;
     }
     return static_cast<size_t>(p - data);
 }

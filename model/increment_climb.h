@@ -32,11 +32,15 @@
 
 // Inlined into each inner loop whatever the number of its copies: a call
 // costs a byte about as much as a climb that moves nothing.
+// VOREK_NO_INLINE keeps a loop in a function of its own, with registers of
+// its own.
 #if defined(__GNUC__)
 #define VOREK_HOT_INLINE inline __attribute__((always_inline))
+#define VOREK_NO_INLINE __attribute__((noinline))
 #define VOREK_LIKELY(x) __builtin_expect(!!(x), 1)
 #else
 #define VOREK_HOT_INLINE inline
+#define VOREK_NO_INLINE
 #define VOREK_LIKELY(x) (x)
 #endif
 
