@@ -45,9 +45,10 @@ inline int left_depth(const Node* n) {
 // right child.  Otherwise ls >= 1, and a lower index of r decides alone;
 // failing that, only rs > ls can, which needs r to have a right child.
 inline void order_children_by_depth(CodeModel& m, Node* node) {
-    Node* r = node->right;
     Node* l = node->left;
-    if (!r || !l) return;
+    if (!l) return;
+    Node* r = node->right;
+    if (!r) return;
     bool exchange;
     if (!l->left)
         exchange = r->right != nullptr;
@@ -72,4 +73,16 @@ inline bool order_children_inline(CodeModel& m, Node* node) {
     }
     order_children(m, node);
     return !failed(m.fault);
+}
+
+// order_children(m, a), then order_children(m, b) unless that fails, as
+// after an exchange.  The second phase changes neither the shortcut's
+// setting nor list_start, so after a first pass that skipped its first
+// phase the path is still known exactly while it holds.
+inline bool order_children_both(CodeModel& m, Node* a, Node* b) {
+    if (!left_path_known(m)) return order_children_inline(m, a) && order_children_inline(m, b);
+    order_children_by_depth(m, a);
+    if (!m.left_path.holds) return order_children_inline(m, b);
+    order_children_by_depth(m, b);
+    return true;
 }

@@ -62,7 +62,8 @@ inline Node** child_link(Node* p, bool right) {
 // beyond n in the next direction (n's next has n's weight), and h has a
 // parent, so it is not the root and has a next.  The exchange writes, in
 // this order: nn->prev = h and hp->next = n (n's next and h's prev), then
-// the new neighbours of h and n, then their outer neighbours.  When h is
+// the new neighbours of h and n and their outer neighbours (np is neither h
+// nor n, so np->next may come between).  When h is
 // n's next, the first two writes land in h and n themselves and the
 // second ones overwrite them: the result is np, h, n, hn, as
 // exchange_list_positions makes it.  Returns false at a fault.
@@ -78,7 +79,7 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     *child_link(npar, npar->left != n) = h;
     h->parent = npar;
     n->parent = hpar;
-    if (!order_children_inline(m, hpar) || !order_children_inline(m, npar)) return false;
+    if (!order_children_both(m, hpar, npar)) return false;
 
     Node* np = n->prev;
     Node* nn = n->next;
@@ -89,8 +90,8 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     h->prev = np;
     h->next = nn == h ? n : nn;
     n->prev = hp == n ? h : hp;
-    n->next = hn;
     if (np) np->next = h;
+    n->next = hn;
     hn->prev = n;
     return true;
 }
