@@ -6,9 +6,11 @@
 
 #include "model.h"
 
+// The mark indexed by the pointer difference itself, which needs no
+// conversion to int and back.
 inline bool on_left_path(const CodeModel& m, const Node* n) {
     const LeftPath& lp = m.left_path;
-    return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
+    return lp.holds && lp.mark[n - m.nodes] == lp.epoch;
 }
 
 // The path changes only when list_start changes, when a node on it moves
