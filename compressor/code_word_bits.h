@@ -20,7 +20,8 @@
 // while the links are still those of the climb.
 struct CodeWordBits {
     uint64_t bits = 0;
-    int n = 0;  // links collected
+    int n = 0;                     // links collected
+    bool collected_again = false;  // complete() has taken a long word again
 
     void add(const Node* node, const Node* parent) {
         bits |= static_cast<uint64_t>(parent->right == node) << (n & 63);
@@ -40,9 +41,12 @@ struct CodeWordBits {
     }
     // Once every link from `leaf` to the root is in, and before any of them
     // changes: a code word of more than 64 bits is collected again into
-    // `spill`, 64-bit words from its end, the first bits in `bits`.
+    // `spill`, 64-bit words from its end, the first bits in `bits`.  Only
+    // the first call does that; later ones change nothing, whatever the
+    // links have become.
     void complete(uint64_t* spill, const Node* leaf) {
-        if (n <= 64) return;
+        if (n <= 64 || collected_again) return;
+        collected_again = true;
         bits = 0;
         n = 0;
         for (const Node* p; (p = leaf->parent); leaf = p) {

@@ -22,21 +22,20 @@ bool encode_repeated(vorek_encoder& e, Node* leaf) {
 
 // Once every value is seen: one increment of 1024, whose climb collects
 // the code word while no link has changed and, before the first exchange,
-// the rest of it from the links as they stood.  A climb without exchanges
-// leaves every link as it was, so the code word can be completed after it.
+// the rest of it from the links as they stood, and completes it there.  A
+// climb without exchanges leaves every link as it was, so the code word
+// can be completed after it.
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    bool moved = false;
     bool ok = increment_climb<1024>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
-        [&cw, &e, &moved, leaf](Node* n) {
+        [&cw, &e, leaf](Node* n) {
             cw.add_rest(n->parent);  // n's own link is in
             cw.complete(e.spill, leaf);
-            moved = true;
         });
     // A fault ends the stream, and its last code word is never handed out.
     if (!ok) return false;
-    if (!moved) cw.complete(e.spill, leaf);
+    cw.complete(e.spill, leaf);  // after a move, done already
     cw.put(e.writer, e.spill);
     return true;
 }
