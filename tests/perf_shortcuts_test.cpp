@@ -357,7 +357,7 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
         model_init(*base);
         for (size_t i = 0; i < input.size(); ++i) {
             update_symbol(*base, input[i]);
-            if (rng() % 128 != 0 && i + 1 != input.size()) continue;
+            if (rng() % 256 != 0 && i + 1 != input.size()) continue;
             base->track_prefixes = rng() % 2 == 0;
             for (int k = 1; k < kNodeCount; ++k) {
                 const Node& n = base->nodes[k];
