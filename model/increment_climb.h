@@ -12,8 +12,8 @@
 // its block.  A node can share its block with the child below it on the
 // path, when that child has just reached its weight; the tests below read
 // the weights as they stand, so they see that case as increment_weight does.  Step (1)
-// is taken over as it is (move_to_block_end).  For steps (2) and (5) there
-// are four cases:
+// makes the writes of increment_weight's exchange (move_to_block_end).  For
+// steps (2) and (5) there are four cases:
 //  - alone, joins none: (2) pushes n's cell on the free list and (5) pops
 //    that same cell (last in, first out) and names n in it, which it already
 //    named (a block's cell names its last node, here n itself): no change.
@@ -30,10 +30,11 @@
 #include "child_order.h"
 #include "model.h"
 
-// Inlined into each inner loop whatever the number of its copies: a call
-// costs a byte about as much as a climb that moves nothing.
-// VOREK_NO_INLINE keeps a loop in a function of its own, with registers of
-// its own.
+// VOREK_HOT_INLINE: inlined into each inner loop whatever the number of its
+// copies, as a call costs a byte about as much as a climb that moves
+// nothing.  VOREK_NO_INLINE keeps a loop in a function of its own, with
+// registers of its own.  VOREK_LIKELY marks the test whose passing side is
+// to be the straight path.
 #if defined(__GNUC__)
 #define VOREK_HOT_INLINE inline __attribute__((always_inline))
 #define VOREK_NO_INLINE __attribute__((noinline))
@@ -44,8 +45,6 @@
 #define VOREK_LIKELY(x) (x)
 #endif
 
-// Step (1) of increment_weight for n, whose next has n's weight: the
-// exchange with its block's last node, in the tree and in the list.
 // &p->left, or &p->right when `right`, by an offset rather than a choice:
 // the compiler makes a branch of a choice between the two addresses.
 static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
@@ -53,19 +52,20 @@ inline Node** child_link(Node* p, bool right) {
     return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
 }
 
-// swap_subtrees(m, h, n) and exchange_list_positions(h, n) for h, the last
-// node of n's block, with the same writes in the same order, written for
-// the hot path.  Which child a node is depends on the data alone, so each
-// parent's link is set without a branch; the link of n's parent is chosen
-// after the write to h's parent, as swap_subtrees tests it, which is what
-// makes siblings come out h left, n right.  In the list, h lies
-// beyond n in the next direction (n's next has n's weight), and h has a
-// parent, so it is not the root and has a next.  The exchange writes, in
-// this order: nn->prev = h and hp->next = n (n's next and h's prev), then
-// the new neighbours of h and n and their outer neighbours (np is neither h
-// nor n, so np->next may come between).  When h is
-// n's next, the first two writes land in h and n themselves and the
-// second ones overwrite them: the result is np, h, n, hn, as
+// Step (1) of increment_weight for n, whose next has n's weight: the
+// exchange with its block's last node h, in the tree and in the list.
+// These are swap_subtrees(m, h, n) and exchange_list_positions(h, n) with
+// the same writes, written for the hot path.  Which child a node is
+// depends on the data alone, so each parent's link is set without a
+// branch; the link of n's parent is chosen after the write to h's parent,
+// as swap_subtrees tests it, which is what makes siblings come out h left,
+// n right.  In the list, h lies beyond n in the next direction (n's next
+// has n's weight), and h has a parent, so it is not the root and has a
+// next.  The exchange writes, in this order: nn->prev = h and hp->next = n
+// (n's next and h's prev), then the new neighbours of h and n and their
+// outer neighbours (np is neither h nor n, so np->next may come between).
+// When h is n's next, the first two writes land in h and n themselves and
+// the later ones overwrite them: the result is np, h, n, hn, as
 // exchange_list_positions makes it.  Returns false at a fault.
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     Node* h = n->head->node;
@@ -95,7 +95,6 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     hn->prev = n;
     return true;
 }
-
 
 // The same, out of line: the climb takes it inline only for its first
 // node, where nearly all moves are (a leaf shares its weight far more often
