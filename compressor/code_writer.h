@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "bounds.h"
 #include "code_word.h"
@@ -58,18 +59,31 @@ size_t drain_code_buffer(CodeWriter& w, unsigned char* out, size_t space);
 // Bytes stored and not handed out yet.
 inline size_t code_bytes_pending(const CodeWriter& w) { return w.len - w.taken; }
 
+// v's 4 bytes at p, the most significant first.  Where the compiler
+// tells the host's byte order, one byte swap (if any) and one store: it
+// makes a poor job of merging the four byte stores itself.
+inline void store_be32(unsigned char* p, uint32_t v) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::memcpy(p, &v, sizeof v);
+#else
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+#endif
+}
+
 // Appends n bits (0..32) of `bits`, which has no bits above them.  The
 // caller has made sure of the room.
 inline void append_bits(CodeWriter& w, uint64_t bits, int n) {
     w.acc |= bits << (64 - w.acc_bits - n);
     w.acc_bits += n;
     if (w.acc_bits < 32) return;
-    uint32_t top = static_cast<uint32_t>(w.acc >> 32);
-    unsigned char* p = w.buf + w.len;
-    p[0] = static_cast<unsigned char>(top >> 24);
-    p[1] = static_cast<unsigned char>(top >> 16);
-    p[2] = static_cast<unsigned char>(top >> 8);
-    p[3] = static_cast<unsigned char>(top);
+    static_assert(kCodeStoreBytes == 4, "the accumulator stores 32 bits at a time");
+    store_be32(w.buf + w.len, static_cast<uint32_t>(w.acc >> 32));
     w.len += kCodeStoreBytes;
     w.acc <<= 32;
     w.acc_bits -= 32;

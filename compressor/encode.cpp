@@ -6,55 +6,71 @@
 
 namespace {
 
-void collect_rest(CodeWordBits& cw, uint64_t* spill, Node* node) {
-    for (Node* p; (p = node->parent); node = p) cw.add(spill, node, p);
-}
-
-// A repeated byte: `Rounds` increments of `Amount`.  One climb collects the
-// code word (from the tree before the update) and applies the fused
-// increment on the way; that changes only weights, so the bits are those of
-// the tree as it stood.  Where the fused test fails, the increments run one
-// by one after the code word is complete.
-template <int64_t Amount, int Rounds>
+// A repeated byte: two increments of 512.  One climb collects the code
+// word (from the tree before the update) and applies the fused increment
+// on the way; that changes only weights, so the bits are those of the tree
+// as it stood.  Where the fused test fails, the increments run one by one
+// after the code word is complete.
 bool encode_repeated(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    Node* stop =
-        fused_climb<Amount, Rounds>(e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); });
-    if (stop) collect_rest(cw, e.spill, stop);
+    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    if (stop) cw.add_rest(stop);
+    cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
-    if (!stop) return true;
-    for (int r = 0; r < Rounds; ++r)
-        if (!increment_climb<Amount>(e.model, leaf)) return false;
-    return true;
+    return !stop || increment_twice_512(e.model, leaf);
 }
 
 // Once every value is seen: one increment of 1024, whose climb collects
 // the code word while no link has changed and, before the first exchange,
-// the rest of it from the links as they stood.
+// the rest of it from the links as they stood, and completes it there.  A
+// climb without exchanges leaves every link as it was, so the code word
+// can be completed after it.
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
     bool ok = increment_climb<1024>(
-        e.model, leaf, [&cw, &e](const Node* n, const Node* p) { cw.add(e.spill, n, p); },
-        [&cw, &e](Node* n) { collect_rest(cw, e.spill, n); });
+        e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
+        [&cw, &e, leaf](Node* n) {
+            cw.add_rest(n->parent);  // n's own link is in
+            cw.complete(e.spill, leaf);
+        });
+    // A fault ends the stream, and its last code word is never handed out.
+    if (!ok) return false;
+    cw.complete(e.spill, leaf);  // after a move, done already
     cw.put(e.writer, e.spill);
-    return ok;
+    return true;
 }
 
 bool encode_first(vorek_encoder& e, int c) {
     CodeWordBits cw;
-    collect_rest(cw, e.spill, e.model.leaf_of[c]);
+    cw.add_rest(e.model.leaf_of[c]);
+    cw.complete(e.spill, e.model.leaf_of[c]);
     cw.put(e.writer, e.spill);
     update_first_occurrence(e.model, c);
     return !failed(e.model.fault);
 }
 
-// False at a fault of the model.
-inline bool encode_and_update(vorek_encoder& e, int c) {
+// The bytes from p to end, or up to a fault of the model, while some values
+// are unseen; stops early once all are seen.  Returns where it stopped: a
+// fault is left in the model.  Apart from the loop once every value is
+// seen, so that neither loop holds the other's climb in its registers.
+VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const unsigned char* p,
+                                                        const unsigned char* end) {
     CodeModel& m = e.model;
-    Node* leaf = m.leaf_of[c];
-    if (m.unseen_count == 0) return encode_seen_all(e, leaf);
-    if (m.seen[c]) return encode_repeated<512, 2>(e, leaf);
-    return encode_first(e, c);
+    while (p < end && m.unseen_count != 0) {
+        int c = *p++;
+        bool ok = m.seen[c] ? encode_repeated(e, m.leaf_of[c]) : encode_first(e, c);
+        if (!ok) break;
+    }
+    return p;
+}
+
+// The same once every value is seen, which stays so.
+VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const unsigned char* p,
+                                                    const unsigned char* end) {
+    CodeModel& m = e.model;
+    while (p < end)
+        if (!encode_seen_all(e, m.leaf_of[*p++])) break;
+    return p;
 }
 
 }  // namespace
@@ -77,8 +93,9 @@ size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
         size_t batch = code_room(e.writer) / kCodeWordRoom;
         if (batch == 0) break;
         const unsigned char* batch_end = static_cast<size_t>(end - p) > batch ? p + batch : end;
-        while (p < batch_end)
-            if (!encode_and_update(e, *p++)) return static_cast<size_t>(p - data);
+        if (e.model.unseen_count != 0) p = encode_while_unseen(e, p, batch_end);
+        if (p < batch_end && !failed(e.model.fault)) p = encode_all_seen(e, p, batch_end);
+        if (failed(e.model.fault)) break;
     }
     return static_cast<size_t>(p - data);
 }

@@ -89,13 +89,13 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
     if (m.unseen_count == 0) {
         // One increment: the climb takes the moveless nodes as cheaply as
         // the fused test would.
-        increment_climb<1024>(m, leaf);
-    } else if (m.seen[b]) {
-        if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
-        if (increment_climb<512>(m, leaf)) increment_climb<512>(m, leaf);
-    } else {
-        first();
+        return increment_climb<1024>(m, leaf);
     }
+    if (m.seen[b]) {
+        if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
+        return increment_twice_512(m, leaf);
+    }
+    first();
     return !failed(m.fault);
 }
 

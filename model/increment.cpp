@@ -1,6 +1,7 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
+#include "child_order.h"
 #include "increment_climb.h"
 #include "model.h"
 
@@ -40,13 +41,9 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     }
 }
 
-bool move_to_block_end(CodeModel& m, Node* n) {
-    Node* h = n->head->node;
-    swap_subtrees(m, h, n);
-    if (failed(m.fault)) return false;
-    exchange_list_positions(h, n);
-    return true;
-}
+bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline(m, n); }
+
+bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
 
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.

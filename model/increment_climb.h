@@ -12,8 +12,8 @@
 // its block.  A node can share its block with the child below it on the
 // path, when that child has just reached its weight; the tests below read
 // the weights as they stand, so they see that case as increment_weight does.  Step (1)
-// is taken over as it is (move_to_block_end).  For steps (2) and (5) there
-// are four cases:
+// makes the writes of increment_weight's exchange (move_to_block_end).  For
+// steps (2) and (5) there are four cases:
 //  - alone, joins none: (2) pushes n's cell on the free list and (5) pops
 //    that same cell (last in, first out) and names n in it, which it already
 //    named (a block's cell names its last node, here n itself): no change.
@@ -25,32 +25,96 @@
 // would have done from the start, and records the fault.
 #pragma once
 
+#include <cstddef>
+
+#include "child_order.h"
 #include "model.h"
 
-// Inlined into each inner loop whatever the number of its copies: a call
-// costs a byte about as much as a climb that moves nothing.
+// VOREK_HOT_INLINE: inlined into each inner loop whatever the number of its
+// copies, as a call costs a byte about as much as a climb that moves
+// nothing.  VOREK_NO_INLINE keeps a loop in a function of its own, with
+// registers of its own.  VOREK_LIKELY marks the test whose passing side is
+// to be the straight path.
 #if defined(__GNUC__)
 #define VOREK_HOT_INLINE inline __attribute__((always_inline))
+#define VOREK_NO_INLINE __attribute__((noinline))
+#define VOREK_LIKELY(x) __builtin_expect(!!(x), 1)
 #else
 #define VOREK_HOT_INLINE inline
+#define VOREK_NO_INLINE
+#define VOREK_LIKELY(x) (x)
 #endif
 
+// &p->left, or &p->right when `right`, by an offset rather than a choice:
+// the compiler makes a branch of a choice between the two addresses.
+static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+inline Node** child_link(Node* p, bool right) {
+    return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
+}
+
 // Step (1) of increment_weight for n, whose next has n's weight: the
-// exchange with its block's last node, in the tree and in the list.
-// Returns false at a fault.
+// exchange with its block's last node h, in the tree and in the list.
+// These are swap_subtrees(m, h, n) and exchange_list_positions(h, n) with
+// the same writes, written for the hot path.  Which child a node is
+// depends on the data alone, so each parent's link is set without a
+// branch; the link of n's parent is chosen after the write to h's parent,
+// as swap_subtrees tests it, which is what makes siblings come out h left,
+// n right.  In the list, h lies beyond n in the next direction (n's next
+// has n's weight), and h has a parent, so it is not the root and has a
+// next.  The exchange writes, in this order: nn->prev = h and hp->next = n
+// (n's next and h's prev), then the new neighbours of h and n and their
+// outer neighbours (np is neither h nor n, so np->next may come between).
+// When h is n's next, the first two writes land in h and n themselves and
+// the later ones overwrite them: the result is np, h, n, hn, as
+// exchange_list_positions makes it.  Returns false at a fault.
+VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
+    Node* h = n->head->node;
+    ++m.tree_changes;
+    note_subtree_exchange(m, h, n);
+    Node* hpar = h->parent;
+    Node* npar = n->parent;
+    note_child_change(m, hpar);
+    if (npar != hpar) note_child_change(m, npar);
+    *child_link(hpar, hpar->left != h) = n;
+    *child_link(npar, npar->left != n) = h;
+    h->parent = npar;
+    n->parent = hpar;
+    if (!order_children_both(m, hpar, npar)) return false;
+
+    Node* np = n->prev;
+    Node* nn = n->next;
+    Node* hp = h->prev;
+    Node* hn = h->next;
+    nn->prev = h;
+    hp->next = n;
+    h->prev = np;
+    h->next = nn == h ? n : nn;
+    n->prev = hp == n ? h : hp;
+    if (np) np->next = h;
+    n->next = hn;
+    hn->prev = n;
+    return true;
+}
+
+// The same, out of line: the climb takes it inline only for its first
+// node, where nearly all moves are (a leaf shares its weight far more often
+// than an internal node), and calls it above.
 bool move_to_block_end(CodeModel& m, Node* n);
 
 // Steps (2) to (5) for n, already at the end of its block, whose weight
 // was w and whose next is nx, `room` heavier than w.  Returns false at a
-// fault.
-template <int64_t Amount>
+// fault.  `Moved`: n has just moved to the end of its block, and so is not
+// alone in it: it took the place of the block's last node h, beyond n, and
+// the node before that place is h itself (when h was n's next) or another
+// node of the block, of weight w either way.
+template <int64_t Amount, bool Moved = false>
 inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     if (room < Amount) {  // the order check fails: the step-by-step form reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
     Node* pv = n->prev;
-    const bool alone = !pv || pv->weight != w;
+    const bool alone = !Moved && (!pv || pv->weight != w);
     const bool joins = room == Amount;
     n->weight = w + Amount;
     if (alone) {
@@ -71,8 +135,9 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     return true;
 }
 
-// One node of the climb; `n` may move.  The common case, a node alone in
-// its block whose next stays heavier, only gains weight.  False at a fault.
+// One node of the climb, at the end of its block.  The common case, a node
+// alone in its block whose next stays heavier, only gains weight.  False at
+// a fault.
 // `Internal`: n is an internal node, which always has a prev, since the
 // first node of the list is a leaf.
 template <int64_t Amount, bool Internal = false>
@@ -87,60 +152,88 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 
 // increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
 // for each node below the root before any link of the tree has changed, in
-// climbing order; when a node is about to move, `rest(node)` is called
-// once instead, with every link still as it was, and visit is not called
-// again.  Returns false at a fault.
+// climbing order, up to and including the first node that moves; for that
+// node `rest(node)` follows, with every link still as it was, and visit is
+// not called again.  Returns false at a fault.
+//
+// Each loop tests the common case first, a node that only gains weight
+// (climb_step's first test), and only then tells a node that moves (room 0)
+// from one that settles.  visit reads links only, so it may come before
+// the weight's store.  After the first move every node is a parent, so
+// internal, and the climb goes on with the exchanges.  The loops stop at
+// the node without next, the root, where increment_weight stops at the
+// node without parent: the root is heavier than any other node (each leaf
+// weighs at least 1), so it is last in the list, and every other node has
+// a next.  So the parent is loaded only to go on.
 template <int64_t Amount, typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
-    Node* p;
+    Node* nx;
     // Up to the first node that moves.  Every node after the first is a
     // parent, so internal.
     bool moved = false;
-    if ((p = n->parent)) {
-        Node* nx = n->next;
+    if ((nx = n->next)) {
+        visit(n, n->parent);
         const int64_t w = n->weight;
         const int64_t room = nx->weight - w;
         if (room == 0) {
             moved = true;
         } else {
-            visit(n, p);
             if (!climb_step<Amount>(m, n, nx, w, room)) return false;
-            n = p;
+            n = n->parent;
         }
     }
     if (!moved) {
-        for (; (p = n->parent); n = p) {
-            Node* nx = n->next;
+        for (; (nx = n->next); n = n->parent) {
+            visit(n, n->parent);
             const int64_t w = n->weight;
             const int64_t room = nx->weight - w;
+            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
+                n->weight = w + Amount;
+                continue;
+            }
             if (room == 0) break;
-            visit(n, p);
-            if (!climb_step<Amount, true>(m, n, nx, w, room)) return false;
+            if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
-    if (p) {
+    if (nx) {
         rest(n);
-        // From there on, with the exchanges.
-        for (; (p = n->parent); n = p) {
+        // From there on, with the exchanges; n (the first node, perhaps a
+        // leaf) moves now.
+        {
             const int64_t w = n->weight;
-            if (n->next->weight == w) {
-                if (!move_to_block_end(m, n)) return false;
-                p = n->parent;
+            if (!move_to_block_end_inline(m, n)) return false;
+            nx = n->next;
+            if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+            n = n->parent;
+        }
+        for (; (nx = n->next); n = n->parent) {
+            const int64_t w = n->weight;
+            const int64_t room = nx->weight - w;
+            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
+                n->weight = w + Amount;
+                continue;
             }
-            Node* nx = n->next;
-            if (!climb_step<Amount>(m, n, nx, w, nx->weight - w)) return false;
+            if (room == 0) {
+                if (!move_to_block_end(m, n)) return false;
+                nx = n->next;
+                if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+            } else if (!settle<Amount>(m, n, nx, w, room)) {
+                return false;
+            }
         }
     }
     // The root, the last node: it joins no block, and it shares its block
-    // only with a child that has just reached its weight.
+    // only with a child that has just reached its weight.  Only the cell it
+    // takes then can fail here.
     Node* pv = n->prev;
     if (pv->weight == n->weight) {
         n->head->node = pv;
         n->head = alloc_head_cell(m);
         n->head->node = n;
+        n->weight += Amount;
+        return !failed(m.fault);
     }
     n->weight += Amount;
-    if (failed(m.fault)) return false;
     return true;
 }
 
@@ -150,3 +243,8 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n) {
     auto none = [](const Node*) {};
     return increment_climb<Amount>(m, n, nothing, none);
 }
+
+// Two increment_climb<512>(m, n), the second only after a first without
+// fault; not inline: where the fused test of a repeated byte fails, which
+// is rare, the inner loops need not hold a climb of their own.
+bool increment_twice_512(CodeModel& m, Node* n);

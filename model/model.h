@@ -132,8 +132,8 @@ void exchange_list_positions(Node* a, Node* b);
 
 // Child-order pass.
 void order_children(CodeModel& m, Node* node);
-// Called before a and b exchange places in the tree.
-void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b);
+// note_subtree_exchange (child_order.h) is called before two nodes
+// exchange places in the tree.
 // Called before n's child links change: counts the change in
 // prefix_changes for every 8-bit prefix whose way passes n, when the model
 // keeps that count.

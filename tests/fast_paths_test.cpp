@@ -232,7 +232,7 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
 
 // The encoder's collection of a code word while it climbs: leaves at every
 // depth up to the deepest a tree can have, around each multiple of 64 in
-// particular, on chains of nodes whose links spell a code word; the stream
+// particular (past 64 links complete() collects the word again, once), on chains of nodes whose links spell a code word; the stream
 // of the collected words against put_bit of the words themselves.
 TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
     std::mt19937 rng(64);
@@ -261,8 +261,19 @@ TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
                 else
                     chain[d - 1].left = &chain[d];
             }
+            // Collected as the climb does: one add() per link up to a
+            // node of the chain, add_rest() from there, then complete().
             CodeWordBits cw;
-            for (Node* node = &chain[n]; node->parent; node = node->parent) cw.add(spill, node, node->parent);
+            int upto = static_cast<int>(rng() % (n + 1));
+            Node* node = &chain[n];
+            for (; node != &chain[upto]; node = node->parent) cw.add(node, node->parent);
+            cw.add_rest(node);
+            cw.complete(spill, &chain[n]);
+            // A later call changes nothing, whatever the links have become.
+            if (rng() % 2 == 0) {
+                for (int d = 0; d < n; ++d) std::swap(chain[d].left, chain[d].right);
+                cw.complete(spill, &chain[n]);
+            }
             cw.put(*writer, spill);
             unsigned char chunk[256];
             for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)

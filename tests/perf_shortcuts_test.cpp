@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "increment_climb.h"
 #include "test_support.h"
 
 namespace {
@@ -338,6 +339,51 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
     // Both outcomes are seen often.
     EXPECT_GT(exchanged, 1000);
     EXPECT_GT(kept, 1000);
+}
+
+// The climb's exchange of a node with the last node of its block, against
+// swap_subtrees and exchange_list_positions: at every node whose next has
+// its weight, in models along the inputs, with the counting of prefix
+// changes on and off.  The last node is often the node's list neighbour
+// and often not, and now and then its sibling.
+TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto plain = std::make_unique<CodeModel>();
+    std::mt19937 rng(31);
+    int neighbours = 0, siblings = 0, apart = 0, path_dropped = 0;
+    for (const Bytes& input : inputs()) {
+        if (input.empty()) continue;
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*base, input[i]);
+            if (rng() % 256 != 0 && i + 1 != input.size()) continue;
+            base->track_prefixes = rng() % 2 == 0;
+            for (int k = 1; k < kNodeCount; ++k) {
+                const Node& n = base->nodes[k];
+                if (!n.next || n.next->weight != n.weight) continue;
+                copy_model(*fast, *base);
+                copy_model(*plain, *base);
+                ASSERT_TRUE(move_to_block_end(*fast, &fast->nodes[k])) << fast->fault.text;
+                Node* pn = &plain->nodes[k];
+                Node* h = pn->head->node;
+                swap_subtrees(*plain, h, pn);
+                exchange_list_positions(h, pn);
+                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+                ASSERT_EQ(fast->left_path.holds, plain->left_path.holds) << "node " << k << " after byte " << i;
+                ASSERT_EQ(std::memcmp(fast->prefix_changes, plain->prefix_changes, sizeof fast->prefix_changes), 0)
+                    << "node " << k << " after byte " << i;
+                const Node* bh = base->nodes[k].head->node;
+                (bh == n.next ? neighbours : apart) += 1;
+                siblings += bh->parent == n.parent;
+                path_dropped += base->left_path.holds && !plain->left_path.holds;
+            }
+        }
+    }
+    EXPECT_GT(neighbours, 1000);
+    EXPECT_GT(apart, 1000);
+    EXPECT_GT(siblings, 100);
+    EXPECT_GT(path_dropped, 100);
 }
 
 // The decoder settles drop_ok once for many code words; against the rule
