@@ -88,3 +88,14 @@ inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
     top->weight += 1;
     return nullptr;
 }
+
+// The lowest proper ancestor of leaf, the root aside, from which each node up
+// to the root passes the test of unit_steps_without_moves for `steps`
+// increments, read one node at a time; none when there is no such node.
+Node* held_back_top(Node* leaf, int64_t steps);
+
+// `run` increments of 1 from leaf, climbing only below top, whose ancestors
+// gain what was done at the end; top passes unit_steps_without_moves for
+// `run`.  When the path would leave top's subtree, the increment under way
+// is finished by the full climb and the run ends there.  False at a fault.
+bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);

@@ -14,50 +14,6 @@ namespace {
 
 constexpr int64_t kNoLimit = INT64_MAX;
 
-// The lowest proper ancestor of leaf, the root aside, from which each node up
-// to the root passes the test of unit_steps_without_moves for `steps`
-// increments, read one node at a time (a node whose next is its parent
-// passes for any number); none when there is no such node.  It only chooses
-// where to hold increments back: unit_steps_without_moves decides how many.
-Node* held_back_top(Node* leaf, int64_t steps) {
-    Node* top = nullptr;
-    for (Node* y = leaf->parent; y && y->parent; y = y->parent) {
-        const Node* nx = y->next;
-        bool passes = nx == y->parent ? nx->weight > y->weight + 1 : nx->weight - y->weight - 1 >= steps;
-        if (passes && y->prev->weight == y->weight) passes = false;
-        if (!passes)
-            top = nullptr;
-        else if (!top)
-            top = y;
-    }
-    return top;
-}
-
-// `run` increments of 1 from leaf, climbing only below top, whose
-// ancestors gain the run at the end (climb_below.h); top passes
-// unit_steps_without_moves for `run`.  Runs of moveless increments below top
-// are added at once.  False at a fault.
-bool ramp_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
-    int64_t done = 0;
-    while (done < run) {
-        int64_t k = unit_steps_below(leaf, top, run - done);
-        if (k > 0) {
-            add_up_to(leaf, top, k);
-            done += k;
-            continue;
-        }
-        Node* rest = climb_below(m, leaf, top);
-        if (failed(m.fault)) return false;
-        if (rest) {  // the path leaves top's subtree: the full climb from here
-            add_along_path(top->parent, done);
-            return increment_climb<1>(m, rest);
-        }
-        ++done;
-    }
-    add_along_path(top->parent, done);
-    return true;
-}
-
 // Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1).  With
 // `fused`, runs of calls that would move nothing are added at once, and
 // where the nodes from some ancestor up pass for the rest of the ramp, the
@@ -72,7 +28,7 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
         const int64_t left = 512 - leaf->weight;
         if (Node* top = held_back_top(leaf, left)) {
             if (int64_t run = unit_steps_without_moves(top, left, nullptr, 0)) {
-                if (!ramp_below(m, leaf, top, run)) return;
+                if (!climb_run_below(m, leaf, top, run)) return;
                 continue;
             }
         }

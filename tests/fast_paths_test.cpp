@@ -2,6 +2,7 @@
 // model byte for byte as update_symbol_literal does, the word-at-a-time
 // writer writes what put_bit writes, and the buffered decoder reads what
 // get_bit reads, on any bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,20 @@ std::vector<Bytes> sample_inputs() {
     for (int alphabet : {2, 3, 4, 16, 256})
         for (int i = 0; i < 60; ++i)
             inputs.push_back(generated(rng, alphabet, rng() % 4000, i % 2 == 1));
+    // Every value once, each new one after a stretch of values already
+    // seen: the unseen values' subtree sits at many depths and beside many
+    // shapes when each first occurrence ramps its leaf.
+    for (int t = 0; t < 6; ++t) {
+        std::vector<unsigned char> order(256);
+        for (int i = 0; i < 256; ++i) order[i] = static_cast<unsigned char>(i);
+        std::shuffle(order.begin(), order.end(), rng);
+        Bytes data;
+        for (int i = 0; i < 256; ++i) {
+            data.push_back(order[i]);
+            for (unsigned k = rng() % (t < 3 ? 6 : 60); k > 0; --k) data.push_back(order[rng() % (i + 1)]);
+        }
+        inputs.push_back(data);
+    }
     for (const char* name : {"calgary/paper1", "calgary/obj1", "canterbury/grammar.lsp"}) {
         Bytes file = vt::read_file(std::string(VOREK_SHARED_DIR) + "/corpus/" + name);
         if (!file.empty()) inputs.push_back(file);

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "climb_below.h"
+#include "fused_update.h"
 #include "test_support.h"
 
 namespace {
@@ -338,6 +340,54 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
     // Both outcomes are seen often.
     EXPECT_GT(exchanged, 1000);
     EXPECT_GT(kept, 1000);
+}
+
+// A run of increments of 1 that holds back the gain of top's ancestors
+// (climb_below.h) against as many calls of increment_weight, from the
+// models that varied inputs reach, for values not seen yet, from the start
+// of their ramp and from within it.  The run ends early where the path
+// would leave top's subtree; both endings are seen often.
+TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    std::mt19937 rng(41);
+    int whole = 0, left_early = 0;
+    for (const Bytes& input : inputs()) {
+        model_init(*base);
+        for (size_t i = 0; i <= input.size() && base->unseen_count > 0; ++i) {
+            if (i > 0) update_symbol(*base, input[i - 1]);
+            if (base->unseen_count == 0 || rng() % 4 != 0) continue;
+            int b;
+            do b = static_cast<int>(rng() % 256);
+            while (base->seen[b]);
+            copy_model(*fast, *base);
+            copy_model(*literal, *base);
+            Node* leaf = fast->leaf_of[b];
+            for (unsigned r = rng() % 2 ? rng() % 400 : 0; r > 0 && leaf->weight <= 511; --r) {
+                increment_weight(*fast, leaf, 1);
+                increment_weight(*literal, literal->leaf_of[b], 1);
+            }
+            if (leaf->weight > 511) continue;
+            const int64_t left = 512 - leaf->weight;
+            Node* top = held_back_top(leaf, left);
+            if (!top) continue;
+            ASSERT_NE(top, fast->root);
+            const int64_t run = unit_steps_without_moves(top, left, nullptr, 0);
+            if (run == 0) continue;
+            const int64_t before = leaf->weight;
+            ASSERT_TRUE(climb_run_below(*fast, leaf, top, run)) << fast->fault.text;
+            const int64_t steps = leaf->weight - before;
+            ASSERT_GE(steps, 1);
+            ASSERT_LE(steps, run);
+            for (int64_t k = 0; k < steps; ++k) increment_weight(*literal, literal->leaf_of[b], 1);
+            ASSERT_TRUE(same_model(*fast, *literal)) << "value " << b << " after byte " << i << ", " << steps
+                                                     << " of " << run << " increments";
+            (steps < run ? left_early : whole) += 1;
+        }
+    }
+    EXPECT_GT(whole, 1000);
+    EXPECT_GT(left_early, 1000);
 }
 
 // The decoder settles drop_ok once for many code words; against the rule
