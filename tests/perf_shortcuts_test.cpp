@@ -287,6 +287,9 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     dst.list_start = node(dst.list_start);
     dst.free_cells = dst.free_cells ? cell(dst.free_cells) : nullptr;
     dst.left_path.start = node(const_cast<Node*>(dst.left_path.start));
+    dst.left_path.clean = node(const_cast<Node*>(dst.left_path.clean));
+    dst.left_path.changed = node(dst.left_path.changed);
+    dst.left_path.old_parent = node(dst.left_path.old_parent);
 }
 
 // The child-order pass against its rule written out plainly, at every
