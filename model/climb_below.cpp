@@ -6,12 +6,17 @@
 
 // The lowest proper ancestor of leaf, the root aside, from which each node up
 // to the root passes the test of unit_steps_without_moves for `steps`
-// increments, read one node at a time (a node whose next is its parent
-// passes for any number); none when there is no such node.  It only chooses
-// where to hold increments back: unit_steps_without_moves decides how many.
+// increments; none when there is no such node.  That test takes each node
+// on its own: a node whose next is its parent passes for any number when
+// the parent is heavier by more than 1, any other gives its room to its
+// next less 1, and a node with a prev of its weight other than its child
+// passes for none.  Here a prev of the node's weight fails it even when it
+// is the child, which is stricter (and never happens: a parent outweighs its
+// child).  So unit_steps_without_moves(top, steps, none, 0) is `steps`.
 Node* held_back_top(Node* leaf, int64_t steps) {
     Node* top = nullptr;
-    for (Node* y = leaf->parent; y && y->parent; y = y->parent) {
+    Node* y = leaf->parent;
+    for (; y && y->parent; y = y->parent) {
         const Node* nx = y->next;
         bool passes = nx == y->parent ? nx->weight > y->weight + 1 : nx->weight - y->weight - 1 >= steps;
         if (passes && y->prev->weight == y->weight) passes = false;
@@ -20,12 +25,14 @@ Node* held_back_top(Node* leaf, int64_t steps) {
         else if (!top)
             top = y;
     }
+    if (y && y->prev->weight == y->weight) top = nullptr;  // the root has only the prev test
     return top;
 }
 
 // `run` increments of 1 from leaf, climbing only below top, whose
 // ancestors gain the run at the end (climb_below.h); top passes
-// unit_steps_without_moves for `run`.  Runs of moveless increments below top
+// unit_steps_without_moves for `run` (as the top held_back_top gives does
+// for its steps).  Runs of moveless increments below top
 // are added at once.  False at a fault.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     int64_t done = 0;

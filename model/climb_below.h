@@ -92,6 +92,7 @@ inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
 // The lowest proper ancestor of leaf, the root aside, from which each node up
 // to the root passes the test of unit_steps_without_moves for `steps`
 // increments, read one node at a time; none when there is no such node.
+// unit_steps_without_moves(top, steps, none, 0) is then `steps`.
 Node* held_back_top(Node* leaf, int64_t steps);
 
 // `run` increments of 1 from leaf, climbing only below top, whose ancestors

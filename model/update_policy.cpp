@@ -27,10 +27,8 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
         }
         const int64_t left = 512 - leaf->weight;
         if (Node* top = held_back_top(leaf, left)) {
-            if (int64_t run = unit_steps_without_moves(top, left, nullptr, 0)) {
-                if (!climb_run_below(m, leaf, top, run)) return;
-                continue;
-            }
+            if (!climb_run_below(m, leaf, top, left)) return;
+            continue;
         }
         int64_t k = unit_steps_without_moves(leaf, left, nullptr, 0);
         if (k > 0) {

@@ -376,8 +376,9 @@ TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
             Node* top = held_back_top(leaf, left);
             if (!top) continue;
             ASSERT_NE(top, fast->root);
-            const int64_t run = unit_steps_without_moves(top, left, nullptr, 0);
-            if (run == 0) continue;
+            // The top passes for the rest of the ramp.
+            const int64_t run = left;
+            ASSERT_EQ(unit_steps_without_moves(top, left, nullptr, 0), run);
             const int64_t before = leaf->weight;
             ASSERT_TRUE(climb_run_below(*fast, leaf, top, run)) << fast->fault.text;
             const int64_t steps = leaf->weight - before;
