@@ -203,7 +203,13 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
         ++i;
     }
     *out = static_cast<unsigned char>(node->symbol);
-    update_symbol(d.model, node->symbol);
+    // As in the runs, a first occurrence goes without counting the changes
+    // of prefixes.
+    const int32_t b = node->symbol;
+    if (d.model.track_prefixes && d.model.unseen_count != 0 && !d.model.seen[b])
+        first_occurrence_untracked(d, b);
+    else
+        update_symbol(d.model, b);
     if (d.input_ended && i >= total) return Step::last;
     d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
     s.bit = i;
