@@ -41,7 +41,10 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
         if (k > 0) {
             add_up_to(leaf, top, k);
             done += k;
-            continue;
+            // Short of the run, k is the room of some node on the path to
+            // its next, less 1, and that room is now 1: a test now would give
+            // 0, so the increment goes straight to the climb.
+            if (done == run) break;
         }
         Node* rest = climb_below(m, leaf, top);
         if (failed(m.fault)) return false;
