@@ -2,8 +2,6 @@
 // run itself (climb_below.h).
 #include "climb_below.h"
 
-#include "fused_update.h"
-
 // The lowest proper ancestor of leaf, the root aside, from which each node up
 // to the root passes the test of unit_steps_without_moves for `steps`
 // increments; none when there is no such node.  That test takes each node
@@ -35,25 +33,24 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 // for its steps).  Runs of moveless increments below top
 // are added at once.  False at a fault.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
-    int64_t done = 0;
-    while (done < run) {
-        int64_t k = unit_steps_below(leaf, top, run - done);
+    HeldBack held{top, run, 0};
+    while (held.top && held.done < run) {
+        int64_t k = unit_steps_below(leaf, top, run - held.done);
         if (k > 0) {
             add_up_to(leaf, top, k);
-            done += k;
+            held.done += k;
             // Short of the run, k is the room of some node on the path to
             // its next, less 1, and that room is now 1: a test now would give
             // 0, so the increment goes straight to the climb.
-            if (done == run) break;
+            if (held.done == run) break;
         }
-        Node* rest = climb_below(m, leaf, top);
-        if (failed(m.fault)) return false;
-        if (rest) {  // the path leaves top's subtree: the full climb from here
-            add_along_path(top->parent, done);
-            return increment_climb<1>(m, rest);
-        }
-        ++done;
+        if (!held.climb(m, leaf)) return false;
     }
-    add_along_path(top->parent, done);
+    held.settle();
     return true;
+}
+
+bool HeldBack::leave(CodeModel& m, Node* rest) {
+    settle();
+    return increment_climb<1>(m, rest);
 }
