@@ -1,6 +1,7 @@
-// Child-order pass, run on both former parents after every subtree exchange.
-// Only left/right links change; weights and the list are not touched.
-#include "model.h"
+// Child-order pass, run on both former parents after every subtree exchange
+// (its common case is inlined there, child_order.h).  Only left/right links
+// change; weights and the list are not touched.
+#include "child_order.h"
 
 namespace {
 
@@ -97,12 +98,10 @@ void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
     for (; y != join; y = y->parent) lp.mark[node_index(m, y)] = lp.epoch - 1;
 }
 
-// Phase 1 where it has something to do: mend the one known change, or
-// walk the whole path.  Kept apart, so that the pass costs no more where
-// there is nothing to do.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
+}  // namespace
+
+// Phase 1 where it has something to do: mend the one known change, or walk
+// the whole path.
 void first_phase(CodeModel& m) {
     LeftPath& lp = m.left_path;
     const bool known = m.child_order_shortcut && lp.holds;
@@ -155,47 +154,23 @@ void first_phase(CodeModel& m) {
     if (m.child_order_shortcut) lp.clean = lp.start;
 }
 
-}  // namespace
+bool right_depth_exceeds(const Node* r, const Node* l) { return right_depth(r) > left_depth(l); }
 
-void order_children(CodeModel& m, Node* node) {
+void exchange_children(CodeModel& m, Node* node) {
     LeftPath& lp = m.left_path;
-    // Phase 1: make the path from list_start (wherever it stands now) all
-    // left.  Nothing to do while that is known to hold, and only what
-    // changed to mend while one change is known.
-    if (lp.clean != m.list_start) {
-        first_phase(m);
-        if (failed(m.fault)) return;
-    }
-
-    // Phase 2: compare node's children by one-sided depths, then by index:
-    // exchange them when rs > ls, or when ls != 0 and r's index is below
-    // l's.  The depths are walked only where they decide.  ls is 0 exactly
-    // when l has no left child, and then the exchange is made iff rs > 0,
-    // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
-    // decides alone; failing that, only rs > ls can, which needs r to have a
-    // right child.
     Node* r = node->right;
-    Node* l = node->left;
-    if (!r || !l) return;
-    bool exchange;
-    if (!l->left)
-        exchange = r->right != nullptr;
-    else if (node_index(m, r) < node_index(m, l))
-        exchange = true;
-    else
-        exchange = r->right && right_depth(r) > left_depth(l);
-    if (exchange) {
-        note_child_change(m, node);
-        node->left = r;
-        node->right = l;
-        if (on_left_path(m, node)) {
-            lp.clean = nullptr;
-            if (lp.change == PathChange::none && lp.start == m.list_start) {
-                lp.change = PathChange::children_exchanged;
-                lp.changed = node;
-            } else {
-                lp.holds = false;
-            }
+    note_child_change(m, node);
+    node->right = node->left;
+    node->left = r;
+    if (on_left_path(m, node)) {
+        lp.clean = nullptr;
+        if (lp.change == PathChange::none && lp.start == m.list_start) {
+            lp.change = PathChange::children_exchanged;
+            lp.changed = node;
+        } else {
+            lp.holds = false;
         }
     }
 }
+
+void order_children(CodeModel& m, Node* node) { order_children_inline(m, node); }

@@ -1,6 +1,7 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
+#include "child_order.h"
 #include "increment_climb.h"
 #include "model.h"
 
@@ -67,9 +68,9 @@ void swap_subtrees(CodeModel& m, Node* a, Node* b) {
         bp->right = a;
     a->parent = bp;
     b->parent = ap;
-    order_children(m, ap);
+    order_children_inline(m, ap);
     if (failed(m.fault)) return;
-    order_children(m, bp);
+    order_children_inline(m, bp);
 }
 
 void exchange_list_positions(Node* a, Node* b) {

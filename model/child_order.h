@@ -1,0 +1,42 @@
+// The child-order pass, run on both former parents after every subtree
+// exchange, written so that its common case, nothing to mend on the path
+// and children that stay as they are, is inlined where the exchange is.
+#pragma once
+
+#include "model.h"
+
+// Phase 1 where it has something to do (child_order.cpp).
+void first_phase(CodeModel& m);
+// r's right depth exceeds l's left depth.
+bool right_depth_exceeds(const Node* r, const Node* l);
+// Exchanges node's children and notes what that does to the known path.
+void exchange_children(CodeModel& m, Node* node);
+
+inline void order_children_inline(CodeModel& m, Node* node) {
+    // Phase 1: make the path from list_start (wherever it stands now) all
+    // left.  Nothing to do while that is known to hold, and only what
+    // changed to mend while one change is known.
+    if (m.left_path.clean != m.list_start) {
+        first_phase(m);
+        if (failed(m.fault)) return;
+    }
+
+    // Phase 2: compare node's children by one-sided depths, then by index:
+    // exchange them when rs > ls, or when ls != 0 and r's index is below
+    // l's.  The depths are walked only where they decide.  ls is 0 exactly
+    // when l has no left child, and then the exchange is made iff rs > 0,
+    // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
+    // decides alone; failing that, only rs > ls can, which needs r to have a
+    // right child.
+    Node* r = node->right;
+    Node* l = node->left;
+    if (!r || !l) return;
+    bool exchange;
+    if (!l->left)
+        exchange = r->right != nullptr;
+    else if (node_index(m, r) < node_index(m, l))
+        exchange = true;
+    else
+        exchange = r->right && right_depth_exceeds(r, l);
+    if (exchange) exchange_children(m, node);
+}
