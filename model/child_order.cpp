@@ -49,10 +49,8 @@ void count_child_change(CodeModel& m, const Node* n) {
 // list_start, makes the first phase walk the whole path again.  (Two nodes
 // on the path are never exchanged with each other: a block end weighs what
 // the node does, and every ancestor more.)
-void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) {
+void note_path_node_moved(CodeModel& m, const Node* on) {
     LeftPath& lp = m.left_path;
-    const Node* on = on_left_path(m, a) ? a : on_left_path(m, b) ? b : nullptr;
-    if (!on) return;
     lp.clean = nullptr;
     if (lp.change == PathChange::none && lp.start == m.list_start) {
         lp.change = PathChange::node_moved;
@@ -174,3 +172,5 @@ void exchange_children(CodeModel& m, Node* node) {
 }
 
 void order_children(CodeModel& m, Node* node) { order_children_inline(m, node); }
+
+void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) { note_subtree_exchange_inline(m, a, b); }

@@ -11,6 +11,19 @@ void first_phase(CodeModel& m);
 bool right_depth_exceeds(const Node* r, const Node* l);
 // Exchanges node's children and notes what that does to the known path.
 void exchange_children(CodeModel& m, Node* node);
+// Notes that `on`, a node on the known path, is about to move.
+void note_path_node_moved(CodeModel& m, const Node* on);
+
+// note_subtree_exchange, whose common case, neither node on the known path,
+// is inlined.
+inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
+    const LeftPath& lp = m.left_path;
+    if (!lp.holds) return;
+    if (lp.mark[node_index(m, a)] == lp.epoch)
+        note_path_node_moved(m, a);
+    else if (lp.mark[node_index(m, b)] == lp.epoch)
+        note_path_node_moved(m, b);
+}
 
 inline void order_children_inline(CodeModel& m, Node* node) {
     // Phase 1: make the path from list_start (wherever it stands now) all

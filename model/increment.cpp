@@ -53,7 +53,7 @@ bool move_to_block_end(CodeModel& m, Node* n) {
 // left child and b as the right one, whatever their arrangement before.
 void swap_subtrees(CodeModel& m, Node* a, Node* b) {
     ++m.tree_changes;
-    note_subtree_exchange(m, a, b);
+    note_subtree_exchange_inline(m, a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
     note_child_change(m, ap);
