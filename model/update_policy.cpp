@@ -74,7 +74,10 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // places with, and climb_below lets x trade places only inside that
 // subtree.  The leaf's parent is then one of the nodes held back, and its
 // weight is read with what it is owed.
-void top_up(CodeModel& m, Node* leaf, bool fused) {
+//
+// Returns the real first node when it is known after the last call (with
+// `fused`), for the refresh that follows; none otherwise.
+Node* top_up(CodeModel& m, Node* leaf, bool fused) {
     Node* first = nullptr;  // the real first node, when known
     HeldBack held;
     // The weight of the leaf's parent with what it is owed: while increments
@@ -90,7 +93,7 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
         if (x == leaf) break;
         if (!fused) {
             increment_weight(m, x, 1);
-            if (failed(m.fault)) return;
+            if (failed(m.fault)) return nullptr;
             continue;
         }
         const int64_t watch_room = 1024 - parent_weight();
@@ -106,7 +109,7 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
                 first = x;
             } else {
                 first = x->next->weight == x->weight ? x->head->node : x;
-                if (!held.climb(m, x)) return;
+                if (!held.climb(m, x)) return nullptr;
             }
             continue;
         }
@@ -116,10 +119,11 @@ void top_up(CodeModel& m, Node* leaf, bool fused) {
             first = x;
         } else {
             first = x->next->weight == x->weight ? x->head->node : x;
-            if (!increment_climb<1>(m, x)) return;
+            if (!increment_climb<1>(m, x)) return nullptr;
         }
     }
     held.settle();
+    return first;
 }
 
 // First occurrence.  Ramp the leaf to 512, then raise the lightest nodes
@@ -132,9 +136,12 @@ void first_occurrence(CodeModel& m, int32_t b, bool fused) {
     Node* leaf = m.leaf_of[b];
     ramp(m, leaf, fused);
     if (failed(m.fault)) return;
-    top_up(m, leaf, fused);
+    Node* first = top_up(m, leaf, fused);
     if (failed(m.fault)) return;
-    refresh_list_start(m);
+    if (first)
+        m.list_start = first;
+    else
+        refresh_list_start(m);
     --m.unseen_count;
     // The last unseen value fails this shape test by construction.
     bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;
