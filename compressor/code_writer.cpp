@@ -1,9 +1,11 @@
 #include "code_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
-void code_writer_init(CodeWriter& w) { std::memset(&w, 0, sizeof w); }
+// The buffer is left as it is: only bytes already stored in it are read.
+void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, buf)); }
 
 namespace {
 
