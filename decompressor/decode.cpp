@@ -3,6 +3,7 @@
 // valid until a link on their way from the root changes, and walks the next
 // code word while the update of the current one runs.  Near the end of
 // what it holds it goes bit by bit, and decodes only what is certain.
+#include <cstddef>
 #include <cstring>
 
 #include "decompress.h"
@@ -288,7 +289,11 @@ int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned
 }
 
 void decoder_init(vorek_decoder& d) {
-    std::memset(&d, 0, sizeof d);
+    // All but the input buffer, of which only the bytes held are read.
+    std::memset(&d, 0, offsetof(vorek_decoder, input) + offsetof(DecoderInput, buf));
+    d.drop_ok = 0;
+    d.input_ended = false;
+    d.done = false;
     model_init(d.model);
     for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
     d.first_byte.window_left = kTableWindow;
