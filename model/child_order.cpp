@@ -1,13 +1,30 @@
-// Child-order pass, run on both former parents after every subtree exchange.
-// Only left/right links change; weights and the list are not touched.
+// Child-order pass, run on both former parents after every subtree exchange
+// (its common case is inlined there, child_order.h).  Only left/right links
+// change; weights and the list are not touched.
 #include "child_order.h"
-#include "model.h"
 
 namespace {
 
 // A consistent tree has paths of at most 256 nodes; the limit only guards
 // against a cyclic parent chain.
 constexpr int kWalkLimit = 300;
+
+int right_depth(const Node* n) {
+    int d = 0;
+    for (; n->right; n = n->right) ++d;
+    return d;
+}
+
+int left_depth(const Node* n) {
+    int d = 0;
+    for (; n->left; n = n->left) ++d;
+    return d;
+}
+
+bool on_left_path(const CodeModel& m, const Node* n) {
+    const LeftPath& lp = m.left_path;
+    return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
+}
 
 }  // namespace
 
@@ -23,11 +40,96 @@ void count_child_change(CodeModel& m, const Node* n) {
     for (unsigned i = first; i < first + (1u << (8 - depth)); ++i) ++m.prefix_changes[i];
 }
 
-void order_children(CodeModel& m, Node* node) {
+// The path changes only when list_start changes, when a node on it moves
+// (list_start is a leaf, so a parent on the path always has its child on
+// the path, and an exchange that moves neither child leaves its left link
+// alone), or when the second phase exchanges the children of a node on it.
+// One such change of the path from list_start is remembered for the first
+// phase to mend; a second one, or one of a path that no longer starts at
+// list_start, makes the first phase walk the whole path again.  (Two nodes
+// on the path are never exchanged with each other: a block end weighs what
+// the node does, and every ancestor more.)
+void note_path_node_moved(CodeModel& m, const Node* on) {
     LeftPath& lp = m.left_path;
-    // Phase 1: make the path from list_start (wherever it stands now) all
-    // left.  Nothing to do while that is known to hold.
-    if (!left_path_known(m)) {
+    lp.clean = nullptr;
+    if (lp.change == PathChange::none && lp.start == m.list_start) {
+        lp.change = PathChange::node_moved;
+        lp.changed = const_cast<Node*>(on);
+        lp.old_parent = on->parent;
+    } else {
+        lp.holds = false;
+    }
+}
+
+namespace {
+
+// The first phase from x, a node that carries the epoch, or list_start,
+// which does not: each node met is made its parent's left child, as the
+// whole walk would make it, until the first parent that already carried the
+// epoch, `join`, which is returned.  Above join the path is the one the
+// epoch marks, all left, so the whole walk would change nothing there; below
+// x nothing changed.  So the walk makes the same changes as the whole walk,
+// in the same order, each on the same tree.  The nodes passed carry the
+// epoch from now on.  None at a fault.
+Node* mend_path_from(CodeModel& m, Node* x) {
+    LeftPath& lp = m.left_path;
+    lp.mark[node_index(m, x)] = lp.epoch;
+    for (int count = 0; count <= kWalkLimit; ++count) {
+        Node* p = x->parent;
+        if (p->left != x) {
+            note_child_change(m, p);
+            p->right = p->left;
+            p->left = x;
+        }
+        if (lp.mark[node_index(m, p)] == lp.epoch) return p;
+        lp.mark[node_index(m, p)] = lp.epoch;
+        x = p;
+    }
+    fault_walk(m.fault, kWalkLimit + 1);
+    return nullptr;
+}
+
+// The nodes from y up to join, join excluded, left the path: they carry
+// the epoch no longer.  Their parent links are those of the old path.
+void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
+    LeftPath& lp = m.left_path;
+    for (; y != join; y = y->parent) lp.mark[node_index(m, y)] = lp.epoch - 1;
+}
+
+}  // namespace
+
+// Phase 1 where it has something to do: mend the one known change, or walk
+// the whole path.
+void first_phase(CodeModel& m) {
+    LeftPath& lp = m.left_path;
+    const bool known = m.child_order_shortcut && lp.holds;
+    if (known && lp.start == m.list_start && lp.change == PathChange::children_exchanged) {
+        // The children of `changed` were exchanged, nothing else: its child
+        // on the path, the one that carries the epoch, is made left again.
+        Node* q = lp.changed;
+        Node* c = lp.mark[node_index(m, q->left)] == lp.epoch ? q->left : q->right;
+        if (q->left != c) {
+            note_child_change(m, q);
+            q->right = q->left;
+            q->left = c;
+        }
+        lp.change = PathChange::none;
+    } else if (known && lp.start == m.list_start && lp.change == PathChange::node_moved) {
+        // `changed` and the path below it stand as they were; from its new
+        // parent up to where its new way meets the old one the path is new,
+        // and the old way from old_parent up to there is left.
+        Node* join = mend_path_from(m, lp.changed);
+        if (!join) return;
+        unmark_up_to(m, lp.old_parent, join);
+        lp.change = PathChange::none;
+    } else if (known && lp.change == PathChange::none && lp.start != m.list_start) {
+        // A new start: its way up meets the old path, and the old start's
+        // way up to there is left.
+        Node* join = mend_path_from(m, m.list_start);
+        if (!join) return;
+        unmark_up_to(m, lp.start, join);
+        lp.start = m.list_start;
+    } else {
         ++lp.epoch;
         int count = 0;
         for (Node* x = m.list_start; x;) {
@@ -44,9 +146,31 @@ void order_children(CodeModel& m, Node* node) {
         }
         if (count > kWalkLimit) return fault_walk(m.fault, count);
         lp.holds = true;
+        lp.change = PathChange::none;
         lp.start = m.list_start;
     }
-
-    // Phase 2, on node's children (child_order.h).
-    order_children_by_depth(m, node);
+    if (m.child_order_shortcut) lp.clean = lp.start;
 }
+
+bool right_depth_exceeds(const Node* r, const Node* l) { return right_depth(r) > left_depth(l); }
+
+void exchange_children(CodeModel& m, Node* node) {
+    LeftPath& lp = m.left_path;
+    Node* r = node->right;
+    note_child_change(m, node);
+    node->right = node->left;
+    node->left = r;
+    if (on_left_path(m, node)) {
+        lp.clean = nullptr;
+        if (lp.change == PathChange::none && lp.start == m.list_start) {
+            lp.change = PathChange::children_exchanged;
+            lp.changed = node;
+        } else {
+            lp.holds = false;
+        }
+    }
+}
+
+void order_children(CodeModel& m, Node* node) { order_children_inline(m, node); }
+
+void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) { note_subtree_exchange_inline(m, a, b); }

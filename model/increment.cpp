@@ -49,7 +49,7 @@ bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m,
 // left child and b as the right one, whatever their arrangement before.
 void swap_subtrees(CodeModel& m, Node* a, Node* b) {
     ++m.tree_changes;
-    note_subtree_exchange(m, a, b);
+    note_subtree_exchange_inline(m, a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
     note_child_change(m, ap);
@@ -64,9 +64,9 @@ void swap_subtrees(CodeModel& m, Node* a, Node* b) {
         bp->right = a;
     a->parent = bp;
     b->parent = ap;
-    order_children(m, ap);
+    order_children_inline(m, ap);
     if (failed(m.fault)) return;
-    order_children(m, bp);
+    order_children_inline(m, bp);
 }
 
 void exchange_list_positions(Node* a, Node* b) {

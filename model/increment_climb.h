@@ -70,7 +70,7 @@ inline Node** child_link(Node* p, bool right) {
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     Node* h = n->head->node;
     ++m.tree_changes;
-    note_subtree_exchange(m, h, n);
+    note_subtree_exchange_inline(m, h, n);
     Node* hpar = h->parent;
     Node* npar = n->parent;
     note_child_change(m, hpar);
@@ -79,7 +79,10 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     *child_link(npar, npar->left != n) = h;
     h->parent = npar;
     n->parent = hpar;
-    if (!order_children_both(m, hpar, npar)) return false;
+    order_children_inline(m, hpar);
+    if (failed(m.fault)) return false;
+    order_children_inline(m, npar);
+    if (failed(m.fault)) return false;
 
     Node* np = n->prev;
     Node* nn = n->next;

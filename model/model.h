@@ -41,12 +41,23 @@ struct HeadCell {
 
 constexpr int kNodeCount = 511;
 
-// What the child-order pass knows of the path from list_start to the root:
-// while `holds`, every node on it is its parent's left child, so the pass's
-// first phase would change nothing.  The nodes on the path carry `epoch`.
+// What the child-order pass knows of the path from `start` to the root:
+// while `holds`, the nodes on it, and only they, carry `epoch`, and every
+// one is its parent's left child but for at most one change since the
+// pass's first phase last ran: `changed`, an exchange of a node on the path
+// (then on its way, its parent before it `old_parent`), or an exchange of
+// the children of a node on it.  With no change and start at list_start,
+// the first phase would change nothing; `clean` names start while that is
+// so, with the shortcut on and no change known, and is none otherwise, so
+// that one comparison with list_start tells.
+enum class PathChange : uint8_t { none, node_moved, children_exchanged };
 struct LeftPath {
     bool holds;
+    PathChange change;
+    const Node* clean;
     const Node* start;
+    Node* changed;
+    Node* old_parent;
     uint32_t epoch;
     uint32_t mark[kNodeCount];
 };

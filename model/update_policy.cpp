@@ -2,6 +2,7 @@
 // in how many increments, and when list_start is brought back to the front.
 #include <cstdint>
 
+#include "climb_below.h"
 #include "fused_update.h"
 #include "model.h"
 
@@ -13,18 +14,38 @@ namespace {
 
 constexpr int64_t kNoLimit = INT64_MAX;
 
+// The top-up's increments held back above the child of the leaf's parent on
+// x's way, when x lies below the parent, and that child passes
+// unit_steps_without_moves for `steps`; none otherwise.  The leaf's parent
+// is then among the nodes held back.
+HeldBack held_back_below(Node* x, const Node* parent, int64_t steps) {
+    Node* c = x;
+    while (c->parent && c->parent != parent) c = c->parent;
+    if (!c->parent || unit_steps_without_moves(c, steps, nullptr, 0) != steps) return HeldBack{};
+    return HeldBack{c, steps, 0};
+}
+
 // Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1).  With
-// `fused`, runs of calls that would move nothing are added at once.
+// `fused`, runs of calls that would move nothing are added at once, and
+// where the nodes from some ancestor up pass for the rest of the ramp, the
+// calls climb only below it.
 void ramp(CodeModel& m, Node* leaf, bool fused) {
     while (leaf->weight <= 511) {
-        int64_t k = fused ? unit_steps_without_moves(leaf, 512 - leaf->weight, nullptr, 0) : 0;
-        if (k > 0) {
-            add_along_path(leaf, k);
-        } else if (fused) {
-            if (!increment_climb<1>(m, leaf)) return;
-        } else {
+        if (!fused) {
             increment_weight(m, leaf, 1);
             if (failed(m.fault)) return;
+            continue;
+        }
+        const int64_t left = 512 - leaf->weight;
+        if (Node* top = held_back_top(leaf, left)) {
+            if (!climb_run_below(m, leaf, top, left)) return;
+            continue;
+        }
+        int64_t k = unit_steps_without_moves(leaf, left, nullptr, 0);
+        if (k > 0) {
+            add_along_path(leaf, k);
+        } else if (!increment_climb<1>(m, leaf)) {
+            return;
         }
     }
 }
@@ -45,29 +66,64 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // so none of them is the first node, and an exchange of two nodes that are
 // not first leaves the first node first.  A run of moveless calls moves
 // nothing.
-void top_up(CodeModel& m, Node* leaf, bool fused) {
+//
+// With `fused`, where x lies below the leaf's parent, and its child on the
+// way and the nodes above pass for the calls that remain but the last, the
+// calls climb only below that child (climb_below.h) while x lies in its
+// subtree: the next first node is x itself or the block end it traded
+// places with, and climb_below lets x trade places only inside that
+// subtree.  The leaf's parent is then one of the nodes held back, and its
+// weight is read with what it is owed.
+//
+// Returns the real first node when it is known after the last call (with
+// `fused`), for the refresh that follows; none otherwise.
+Node* top_up(CodeModel& m, Node* leaf, bool fused) {
     Node* first = nullptr;  // the real first node, when known
-    while (leaf->parent->weight <= 1023) {
+    HeldBack held;
+    // The weight of the leaf's parent with what it is owed: while increments
+    // are held back it is top's parent, and the leaf, outside top's
+    // subtree, does not move.
+    auto parent_weight = [&held, leaf] { return leaf->parent->weight + (held.top ? held.done : 0); };
+    while (parent_weight() <= 1023) {
         if (first)
             m.list_start = first;
         else
             refresh_list_start(m);
         Node* x = m.list_start;
         if (x == leaf) break;
-        int64_t k = fused ? unit_steps_without_moves(x, kNoLimit, leaf->parent,
-                                                     1024 - leaf->parent->weight)
-                          : 0;
+        if (!fused) {
+            increment_weight(m, x, 1);
+            if (failed(m.fault)) return nullptr;
+            continue;
+        }
+        const int64_t watch_room = 1024 - parent_weight();
+        if (held.top && held.done == held.run) held.settle();
+        // All but the last call, at which the parent reaches 1024 and joins
+        // the block there, can be held back.
+        if (!held.top && watch_room > 1) held = held_back_below(x, leaf->parent, watch_room - 1);
+        if (held.top) {
+            int64_t k = unit_steps_below(x, held.top, held.run - held.done);
+            if (k > 0) {
+                add_up_to(x, held.top, k);
+                held.done += k;
+                first = x;
+            } else {
+                first = x->next->weight == x->weight ? x->head->node : x;
+                if (!held.climb(m, x)) return nullptr;
+            }
+            continue;
+        }
+        int64_t k = unit_steps_without_moves(x, kNoLimit, leaf->parent, watch_room);
         if (k > 0) {
             add_along_path(x, k);
             first = x;
-        } else if (fused) {
-            first = x->next->weight == x->weight ? x->head->node : x;
-            if (!increment_climb<1>(m, x)) return;
         } else {
-            increment_weight(m, x, 1);
-            if (failed(m.fault)) return;
+            first = x->next->weight == x->weight ? x->head->node : x;
+            if (!increment_climb<1>(m, x)) return nullptr;
         }
     }
+    held.settle();
+    return first;
 }
 
 // First occurrence.  Ramp the leaf to 512, then raise the lightest nodes
@@ -80,9 +136,12 @@ void first_occurrence(CodeModel& m, int32_t b, bool fused) {
     Node* leaf = m.leaf_of[b];
     ramp(m, leaf, fused);
     if (failed(m.fault)) return;
-    top_up(m, leaf, fused);
+    Node* first = top_up(m, leaf, fused);
     if (failed(m.fault)) return;
-    refresh_list_start(m);
+    if (first)
+        m.list_start = first;
+    else
+        refresh_list_start(m);
     --m.unseen_count;
     // The last unseen value fails this shape test by construction.
     bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;

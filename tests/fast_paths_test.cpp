@@ -2,6 +2,7 @@
 // model byte for byte as update_symbol_literal does, the word-at-a-time
 // writer writes what put_bit writes, and the buffered decoder reads what
 // get_bit reads, on any bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,20 @@ std::vector<Bytes> sample_inputs() {
     for (int alphabet : {2, 3, 4, 16, 256})
         for (int i = 0; i < 60; ++i)
             inputs.push_back(generated(rng, alphabet, rng() % 4000, i % 2 == 1));
+    // Every value once, each new one after a stretch of values already
+    // seen: the unseen values' subtree sits at many depths and beside many
+    // shapes when each first occurrence ramps its leaf.
+    for (int t = 0; t < 6; ++t) {
+        std::vector<unsigned char> order(256);
+        for (int i = 0; i < 256; ++i) order[i] = static_cast<unsigned char>(i);
+        std::shuffle(order.begin(), order.end(), rng);
+        Bytes data;
+        for (int i = 0; i < 256; ++i) {
+            data.push_back(order[i]);
+            for (unsigned k = rng() % (t < 3 ? 6 : 60); k > 0; --k) data.push_back(order[rng() % (i + 1)]);
+        }
+        inputs.push_back(data);
+    }
     for (const char* name : {"calgary/paper1", "calgary/obj1", "canterbury/grammar.lsp"}) {
         Bytes file = vt::read_file(std::string(VOREK_SHARED_DIR) + "/corpus/" + name);
         if (!file.empty()) inputs.push_back(file);
@@ -78,24 +93,42 @@ TEST(FastPaths, UpdateLeavesTheSameModel) {
 }
 
 // The child-order pass skips its first phase while the path from list_start
-// is known to be all left; without the shortcut the model must come out the
-// same (but for what the shortcut itself keeps).
+// is known to be all left, and mends only what changed while one change is
+// known; without the shortcut the model must come out the same (but for
+// what the shortcut itself keeps), after every first occurrence, where the
+// path changes most, and at the end.
 TEST(FastPaths, ChildOrderShortcutChangesNothing) {
     const size_t compared = offsetof(CodeModel, left_path);
     std::mt19937 rng(5);
     std::vector<Bytes> inputs = sample_inputs();
     inputs.push_back(generated(rng, 256, 60000, false));
-    auto with_shortcut = std::make_unique<CodeModel>();
     for (const Bytes& input : inputs) {
+        // Both runs use `model`, so that the links of the snapshots and of
+        // the model compare as they are.
+        std::vector<size_t> checkpoints;
+        std::vector<std::unique_ptr<CodeModel>> snapshots;
         model_init(model);
         ASSERT_TRUE(model.child_order_shortcut);
-        for (unsigned char c : input) update_symbol_literal(model, c);
-        *with_shortcut = model;
+        for (size_t i = 0; i < input.size(); ++i) {
+            bool first = model.unseen_count != 0 && !model.seen[input[i]];
+            update_symbol_literal(model, input[i]);
+            if (first || i + 1 == input.size()) {
+                checkpoints.push_back(i);
+                snapshots.push_back(std::make_unique<CodeModel>(model));
+            }
+        }
         model_init(model);
         model.child_order_shortcut = false;
-        for (unsigned char c : input) update_symbol_literal(model, c);
-        ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
-        ASSERT_EQ(std::memcmp(with_shortcut.get(), &model, compared), 0) << "input of " << input.size();
+        size_t next = 0;
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol_literal(model, input[i]);
+            if (next < checkpoints.size() && checkpoints[next] == i) {
+                ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
+                ASSERT_EQ(std::memcmp(snapshots[next].get(), &model, compared), 0)
+                    << "after byte " << i << " of an input of " << input.size();
+                ++next;
+            }
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "increment_climb.h"
+#include "climb_below.h"
+#include "fused_update.h"
 #include "test_support.h"
 
 namespace {
@@ -286,6 +288,9 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     dst.list_start = node(dst.list_start);
     dst.free_cells = dst.free_cells ? cell(dst.free_cells) : nullptr;
     dst.left_path.start = node(const_cast<Node*>(dst.left_path.start));
+    dst.left_path.clean = node(const_cast<Node*>(dst.left_path.clean));
+    dst.left_path.changed = node(dst.left_path.changed);
+    dst.left_path.old_parent = node(dst.left_path.old_parent);
 }
 
 // The child-order pass against its rule written out plainly, at every
@@ -345,13 +350,14 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
 // swap_subtrees and exchange_list_positions: at every node whose next has
 // its weight, in models along the inputs, with the counting of prefix
 // changes on and off.  The last node is often the node's list neighbour
-// and often not, and now and then its sibling.
+// and often not, and now and then its sibling; what is known of the left
+// path comes out the same, and often changes.
 TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
     std::mt19937 rng(31);
-    int neighbours = 0, siblings = 0, apart = 0, path_dropped = 0;
+    int neighbours = 0, siblings = 0, apart = 0, path_touched = 0;
     for (const Bytes& input : inputs()) {
         if (input.empty()) continue;
         model_init(*base);
@@ -370,20 +376,74 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
                 swap_subtrees(*plain, h, pn);
                 exchange_list_positions(h, pn);
                 ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
-                ASSERT_EQ(fast->left_path.holds, plain->left_path.holds) << "node " << k << " after byte " << i;
+                const LeftPath& fl = fast->left_path;
+                const LeftPath& pl = plain->left_path;
+                ASSERT_TRUE(fl.holds == pl.holds && fl.change == pl.change && index_of(*fast, fl.clean) == index_of(*plain, pl.clean) &&
+                            index_of(*fast, fl.changed) == index_of(*plain, pl.changed) &&
+                            index_of(*fast, fl.old_parent) == index_of(*plain, pl.old_parent))
+                    << "what is known of the left path, node " << k << " after byte " << i;
                 ASSERT_EQ(std::memcmp(fast->prefix_changes, plain->prefix_changes, sizeof fast->prefix_changes), 0)
                     << "node " << k << " after byte " << i;
                 const Node* bh = base->nodes[k].head->node;
                 (bh == n.next ? neighbours : apart) += 1;
                 siblings += bh->parent == n.parent;
-                path_dropped += base->left_path.holds && !plain->left_path.holds;
+                path_touched += base->left_path.holds && (!pl.holds || pl.change != base->left_path.change);
             }
         }
     }
     EXPECT_GT(neighbours, 1000);
     EXPECT_GT(apart, 1000);
     EXPECT_GT(siblings, 100);
-    EXPECT_GT(path_dropped, 100);
+    EXPECT_GT(path_touched, 100);
+}
+
+// A run of increments of 1 that holds back the gain of top's ancestors
+// (climb_below.h) against as many calls of increment_weight, from the
+// models that varied inputs reach, for values not seen yet, from the start
+// of their ramp and from within it.  The run ends early where the path
+// would leave top's subtree; both endings are seen often.
+TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    std::mt19937 rng(41);
+    int whole = 0, left_early = 0;
+    for (const Bytes& input : inputs()) {
+        model_init(*base);
+        for (size_t i = 0; i <= input.size() && base->unseen_count > 0; ++i) {
+            if (i > 0) update_symbol(*base, input[i - 1]);
+            if (base->unseen_count == 0 || rng() % 4 != 0) continue;
+            int b;
+            do b = static_cast<int>(rng() % 256);
+            while (base->seen[b]);
+            copy_model(*fast, *base);
+            copy_model(*literal, *base);
+            Node* leaf = fast->leaf_of[b];
+            for (unsigned r = rng() % 2 ? rng() % 400 : 0; r > 0 && leaf->weight <= 511; --r) {
+                increment_weight(*fast, leaf, 1);
+                increment_weight(*literal, literal->leaf_of[b], 1);
+            }
+            if (leaf->weight > 511) continue;
+            const int64_t left = 512 - leaf->weight;
+            Node* top = held_back_top(leaf, left);
+            if (!top) continue;
+            ASSERT_NE(top, fast->root);
+            // The top passes for the rest of the ramp.
+            const int64_t run = left;
+            ASSERT_EQ(unit_steps_without_moves(top, left, nullptr, 0), run);
+            const int64_t before = leaf->weight;
+            ASSERT_TRUE(climb_run_below(*fast, leaf, top, run)) << fast->fault.text;
+            const int64_t steps = leaf->weight - before;
+            ASSERT_GE(steps, 1);
+            ASSERT_LE(steps, run);
+            for (int64_t k = 0; k < steps; ++k) increment_weight(*literal, literal->leaf_of[b], 1);
+            ASSERT_TRUE(same_model(*fast, *literal)) << "value " << b << " after byte " << i << ", " << steps
+                                                     << " of " << run << " increments";
+            (steps < run ? left_early : whole) += 1;
+        }
+    }
+    EXPECT_GT(whole, 1000);
+    EXPECT_GT(left_early, 1000);
 }
 
 // The decoder settles drop_ok once for many code words; against the rule

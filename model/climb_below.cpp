@@ -1,0 +1,56 @@
+// Where a run of increments of 1 holds back its gain above a node, and the
+// run itself (climb_below.h).
+#include "climb_below.h"
+
+// The lowest proper ancestor of leaf, the root aside, from which each node up
+// to the root passes the test of unit_steps_without_moves for `steps`
+// increments; none when there is no such node.  That test takes each node
+// on its own: a node whose next is its parent passes for any number when
+// the parent is heavier by more than 1, any other gives its room to its
+// next less 1, and a node with a prev of its weight other than its child
+// passes for none.  Here a prev of the node's weight fails it even when it
+// is the child, which is stricter (and never happens: a parent outweighs its
+// child).  So unit_steps_without_moves(top, steps, none, 0) is `steps`.
+Node* held_back_top(Node* leaf, int64_t steps) {
+    Node* top = nullptr;
+    Node* y = leaf->parent;
+    for (; y && y->parent; y = y->parent) {
+        const Node* nx = y->next;
+        bool passes = nx == y->parent ? nx->weight > y->weight + 1 : nx->weight - y->weight - 1 >= steps;
+        if (passes && y->prev->weight == y->weight) passes = false;
+        if (!passes)
+            top = nullptr;
+        else if (!top)
+            top = y;
+    }
+    if (y && y->prev->weight == y->weight) top = nullptr;  // the root has only the prev test
+    return top;
+}
+
+// `run` increments of 1 from leaf, climbing only below top, whose
+// ancestors gain the run at the end (climb_below.h); top passes
+// unit_steps_without_moves for `run` (as the top held_back_top gives does
+// for its steps).  Runs of moveless increments below top
+// are added at once.  False at a fault.
+bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
+    HeldBack held{top, run, 0};
+    while (held.top && held.done < run) {
+        int64_t k = unit_steps_below(leaf, top, run - held.done);
+        if (k > 0) {
+            add_up_to(leaf, top, k);
+            held.done += k;
+            // Short of the run, k is the room of some node on the path to
+            // its next, less 1, and that room is now 1: a test now would give
+            // 0, so the increment goes straight to the climb.
+            if (held.done == run) break;
+        }
+        if (!held.climb(m, leaf)) return false;
+    }
+    held.settle();
+    return true;
+}
+
+bool HeldBack::leave(CodeModel& m, Node* rest) {
+    settle();
+    return increment_climb<1>(m, rest);
+}

@@ -1,0 +1,129 @@
+// Increments of 1 that climb only up to a node `top` on the path, while the
+// increments of top's ancestors are held back and added at once afterwards.
+// The ramp of a first occurrence uses it: its leaf starts deep in the
+// subtree of the unseen values, and most of the 511 increments move nodes
+// only inside that subtree, while the heavy nodes above it just gain weight.
+//
+// Why it is exact.  Let top be a proper ancestor of the leaf for which
+// unit_steps_without_moves(top, s, ...) gives s: over s increments of 1
+// climbing through top, top and each of its ancestors stays alone in its
+// block, joins none and keeps its next heavier (the proof in
+// fused_update.h), provided the nodes these see around them in the list
+// behave as there.  They do, although the nodes below top move: every node
+// that the climbs below top move, exchange or raise weighs less than top at
+// that moment (a proper descendant of top, or a node of equal weight to
+// one), so it stands before top in the list, is neither the next of top or
+// of an ancestor, nor the prev of an ancestor; it can be top's prev, but
+// stays lighter than top.  And no node after top in the list is ever
+// reached: each weighs more than top will (the limits of top and of the
+// ancestors that follow it in the list).  So top and its ancestors each gain
+// exactly 1 per increment and nothing else of theirs changes; the ancestors'
+// weights are read by nothing below top (every list neighbour of a node
+// below top weighs at most as much as top), so adding them late changes
+// nothing.  This holds while the leaf stays below top: an exchange below top
+// with a block end h outside top's subtree would carry the leaf's path out,
+// so the climb stops before it and hands over to the full climb.
+#pragma once
+
+#include "fused_update.h"
+#include "increment_climb.h"
+#include "model.h"
+
+// Whether h lies in top's subtree.  Every proper descendant of top weighs
+// less than top, so the climb from h meets top before any node as heavy as
+// top exactly when h is below it.  (An ancestor of top whose gain is held
+// back may read lighter than top; a climb from outside top's subtree that
+// passes it does not meet top, as it should.)
+inline bool in_subtree(const Node* h, const Node* top) {
+    const int64_t wt = top->weight;
+    while (h && h != top && h->weight < wt) h = h->parent;
+    return h == top;
+}
+
+// unit_steps_without_moves for the nodes strictly below top: the largest k
+// <= max_k for which k increments of 1 from n move nothing below top.  The
+// test of each node is the one of fused_update.h; top's weight is exact, so
+// a node whose next is top reads it as it is.
+inline int64_t unit_steps_below(const Node* n, const Node* top, int64_t max_k) {
+    const Node* child = nullptr;
+    for (const Node* node = n; node != top; child = node, node = node->parent) {
+        const Node* nx = node->next;  // every node below top has a next
+        if (nx == node->parent) {
+            if (nx->weight <= node->weight + 1) return 0;
+        } else if (nx->weight - node->weight - 1 < max_k) {
+            max_k = nx->weight - node->weight - 1;
+            if (max_k <= 0) return 0;
+        }
+        const Node* pv = node->prev;
+        if (pv && pv != child && pv->weight == node->weight) return 0;
+    }
+    return max_k;
+}
+
+// Adds k to n and its ancestors up to top, top included.
+inline void add_up_to(Node* n, const Node* top, int64_t k) {
+    for (; n != top; n = n->parent) n->weight += k;
+    n->weight += k;
+}
+
+// increment_climb<1>(m, n) for the nodes below top, then top gains 1; top
+// is a proper ancestor of n that passes the test above.  Returns none when
+// done or at a fault (in m.fault).  Before an exchange with a block end
+// outside top's subtree it returns the node about to move, with nothing of
+// it changed yet: the caller adds what the ancestors of top are owed and
+// goes on with increment_climb<1> from that node, which does the rest of
+// increment_weight from there.
+inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
+    while (n != top) {
+        Node* p = n->parent;
+        const int64_t w = n->weight;
+        if (n->next->weight == w) {
+            if (!in_subtree(n->head->node, top)) return n;
+            if (!move_to_block_end(m, n)) return nullptr;
+            p = n->parent;
+        }
+        Node* nx = n->next;
+        if (!climb_step<1>(m, n, nx, w, nx->weight - w)) return nullptr;
+        n = p;
+    }
+    top->weight += 1;
+    return nullptr;
+}
+
+// The lowest proper ancestor of leaf, the root aside, from which each node up
+// to the root passes the test of unit_steps_without_moves for `steps`
+// increments, read one node at a time; none when there is no such node.
+// unit_steps_without_moves(top, steps, none, 0) is then `steps`.
+Node* held_back_top(Node* leaf, int64_t steps);
+
+// Increments of 1 held back from the ancestors of `top`: `done` of the
+// `run` that top passes unit_steps_without_moves for.  Empty while top is
+// none.
+struct HeldBack {
+    Node* top = nullptr;
+    int64_t run = 0;
+    int64_t done = 0;
+
+    // Adds what the ancestors of top are owed; nothing is held back after.
+    void settle() {
+        if (top) add_along_path(top->parent, done);
+        top = nullptr;
+    }
+    // One increment of 1 from n, a node below top or top itself.  When the
+    // path would leave top's subtree, settles and finishes the increment
+    // with the full climb.  False at a fault.
+    VOREK_HOT_INLINE bool climb(CodeModel& m, Node* n) {
+        Node* rest = climb_below(m, n, top);
+        if (rest) return leave(m, rest);
+        ++done;
+        return !failed(m.fault);
+    }
+    // Settles, then increment_climb<1> from `rest` on.
+    bool leave(CodeModel& m, Node* rest);
+};
+
+// `run` increments of 1 from leaf, climbing only below top, whose ancestors
+// gain what was done at the end; top passes unit_steps_without_moves for
+// `run`.  When the path would leave top's subtree, the increment under way
+// is finished by the full climb and the run ends there.  False at a fault.
+bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);
