@@ -9,18 +9,6 @@ namespace {
 // against a cyclic parent chain.
 constexpr int kWalkLimit = 300;
 
-int right_depth(const Node* n) {
-    int d = 0;
-    for (; n->right; n = n->right) ++d;
-    return d;
-}
-
-int left_depth(const Node* n) {
-    int d = 0;
-    for (; n->left; n = n->left) ++d;
-    return d;
-}
-
 bool on_left_path(const CodeModel& m, const Node* n) {
     const LeftPath& lp = m.left_path;
     return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
@@ -152,7 +140,15 @@ void first_phase(CodeModel& m) {
     if (m.child_order_shortcut) lp.clean = lp.start;
 }
 
-bool right_depth_exceeds(const Node* r, const Node* l) { return right_depth(r) > left_depth(l); }
+// Both chains walked together, as far as the shorter one: after t steps of
+// each, r's chain ending means rs = t <= ls, and l's ending (with r's still
+// going) means ls = t < rs.
+bool right_depth_exceeds(const Node* r, const Node* l) {
+    for (;; r = r->right, l = l->left) {
+        if (!r->right) return false;
+        if (!l->left) return true;
+    }
+}
 
 void exchange_children(CodeModel& m, Node* node) {
     LeftPath& lp = m.left_path;
