@@ -181,7 +181,9 @@ async function assertProgressMoved(page, row) {
     const seen = await page.evaluate((i) => window.progressSeen[i] ?? [], id);
     const max = seen.at(-1)?.[1];
     const between = [...new Set(seen.map(([v]) => v).filter((v) => v > 0 && v < max))];
-    assert.ok(between.length >= 5, `the bar took ${between.length} values between 0 and ${max}: ${between.join(' ')}`);
+    // The worker reports once per 1 MiB slice, and the stream of the big text
+    // is under 5 MiB when the text is generated: 3 values show that it moves.
+    assert.ok(between.length >= 3, `the bar took ${between.length} values between 0 and ${max}: ${between.join(' ')}`);
     for (let i = 1; i < seen.length; i++) assert.ok(seen[i][0] >= seen[i - 1][0], 'the bar went back');
     assert.equal(seen.at(-1)[0], max, 'the bar ends full');
 }
