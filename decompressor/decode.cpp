@@ -6,27 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "code_walk.h"
 #include "decompress.h"
 #include "fused_update.h"
 
 namespace {
 
 constexpr size_t kMargin = kInputMargin;
-// The walk peeks at least this many bits, whatever the start position.
-constexpr size_t kPeekBits = 8 * kPeekBytes - 7;
-static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits");
-
-inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
-
-// Big-endian on every host; written out so that compilers see one load
-// and, on a little-endian host, one byte swap.
-inline uint64_t load_be64(const unsigned char* p) {
-    static_assert(kPeekBytes == 8, "a peek is one 64-bit load");
-    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 |
-           static_cast<uint64_t>(p[2]) << 40 | static_cast<uint64_t>(p[3]) << 32 |
-           static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
-           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
-}
 
 // drop_ok at the boundary after the n-bit code word that starts at `start`,
 // from the bits themselves: both ends of a code word that began in an
@@ -64,40 +50,21 @@ void fill_first_byte(vorek_decoder& d, unsigned bits) {
 // Code words between two settlings of drop_ok in a run.
 constexpr unsigned kDropBatch = 256;
 
-// Walks the tree from the root on bits that all lie in the buffer.
-struct Walk {
-    const Node* leaf;
-    size_t depth;
-};
-
 // With `Table`, the first 8 bits come from the first-byte table.
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
-    uint64_t peek = load_be64(buf + start / 8) << (start % 8);
-    const Node* node = d.model.root;
-    size_t n = 0;
-    if (Table) {
-        FirstByteTable& t = d.first_byte;
-        unsigned first = static_cast<unsigned>(peek >> 56);
-        if (t.filled_at[first] != d.model.prefix_changes[first]) {
-            fill_first_byte(d, first);
-            ++t.misses;
-        }
-        node = t.node[first];
-        n = t.depth[first];
-        if (!is_internal(node)) return {node, n};
-        peek <<= 8;  // an internal node from the table lies at depth 8
+    if (!Table) return walk_from(d.model.root, buf, start);
+    uint64_t peek = marked_peek(buf, start);
+    FirstByteTable& t = d.first_byte;
+    unsigned first = static_cast<unsigned>(peek >> 56);
+    if (t.filled_at[first] != d.model.prefix_changes[first]) {
+        fill_first_byte(d, first);
+        ++t.misses;
     }
-    while (is_internal(node)) {
-        if (n == kPeekBits) {  // a deep leaf: go on bit by bit
-            while (is_internal(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
-            break;
-        }
-        node = child_of(node, static_cast<unsigned>(peek >> 63));
-        peek <<= 1;
-        ++n;
-    }
-    return {node, n};
+    const Node* node = t.node[first];
+    if (!is_internal(node)) return {node, t.depth[first]};
+    // An internal node from the table lies at depth 8.
+    return walk_on(node, peek << 8, 8, buf, start);
 }
 
 // Every entry made stale at once: each count moves on, and an entry is

@@ -1,0 +1,81 @@
+// The decoder's walk from a node of the code tree down to a leaf, by the
+// bits of its input buffer: one 64-bit load at the byte where the walk
+// begins, stepped through a bit at a time, and beyond that bit by bit
+// from the buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bounds.h"
+#include "increment_climb.h"
+#include "model.h"
+
+inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
+
+// Big-endian on every host; written out so that compilers see one load
+// and, on a little-endian host, one byte swap.
+inline uint64_t load_be64(const unsigned char* p) {
+    static_assert(kPeekBytes == 8, "a peek is one 64-bit load");
+    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 |
+           static_cast<uint64_t>(p[2]) << 40 | static_cast<uint64_t>(p[3]) << 32 |
+           static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
+           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
+}
+
+// The walk peeks at least this many bits, whatever the start position.
+constexpr size_t kPeekBits = 8 * kPeekBytes - 7;
+static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits");
+
+// The bits of a peek that the walk steps through before it goes on bit by
+// bit: whole bytes, all within the bits that a peek holds.
+constexpr unsigned kWalkPeekBits = 56;
+static_assert(kWalkPeekBits % 8 == 0 && kWalkPeekBits <= kPeekBits, "the walk steps through whole bytes of a peek");
+
+// The peek of the bits from `start` on, first bit most significant, with
+// bit 0 set as a mark.  A peek from position s holds 64 - s >= 57 bits of
+// the buffer, and the walk uses at most kWalkPeekBits = 56 of them, so bit
+// 0 is never one that it uses.  Each step of the walk shifts the peek left
+// by one, which carries the mark up with it and fills in 0 bits below: the
+// bits taken so far are the mark's position, ctz(peek), and the steps need
+// no count of their own.
+inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
+    return load_be64(buf + start / 8) << (start % 8) | 1;
+}
+
+// Steps from `node` by the bits of the marked `peek` until a leaf or bit
+// kWalkPeekBits of the walk, whichever comes first, and gives the node
+// reached; `taken` bits of the walk were shifted out of peek before `node`.
+// Unrolled by 8, the loop tests its end once a byte only, since
+// kWalkPeekBits and the bits taken before it are whole bytes.
+VOREK_HOT_INLINE const Node* walk_peek(const Node* node, uint64_t& peek, unsigned taken) {
+#pragma GCC unroll 8
+    for (unsigned n = taken; n < kWalkPeekBits; ++n) {
+        if (!is_internal(node)) break;
+        node = child_of(node, static_cast<unsigned>(peek >> 63));
+        peek <<= 1;
+    }
+    return node;
+}
+
+struct Walk {
+    const Node* leaf;
+    size_t depth;
+};
+
+// The rest of a walk whose code word begins at bit `start` of buf and
+// which stands at `node` with the marked `peek` that led there: through
+// the peek, then, for a leaf deeper than kWalkPeekBits, bit by bit.  Every
+// bit of the code word lies in buf.
+VOREK_HOT_INLINE Walk walk_on(const Node* node, uint64_t peek, unsigned taken, const unsigned char* buf,
+                              size_t start) {
+    node = walk_peek(node, peek, taken);
+    size_t n = static_cast<size_t>(__builtin_ctzll(peek));
+    while (is_internal(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
+    return {node, n};
+}
+
+// The whole walk from `root`.
+VOREK_HOT_INLINE Walk walk_from(const Node* root, const unsigned char* buf, size_t start) {
+    return walk_on(root, marked_peek(buf, start), 0, buf, start);
+}
