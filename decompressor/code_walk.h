@@ -43,6 +43,15 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
     return load_be64(buf + start / 8) << (start % 8) | 1;
 }
 
+// A leaf has no children and an internal node has both: model_init gives
+// each leaf none and each internal node two, and the tree's changes after
+// it, exchanges of two subtrees or of a node's two children, only ever put
+// a node into a link that held one.  So the walk tells a leaf by its left
+// link, which takes one compare with memory at each step, where the test
+// of the symbol keeps the symbol in a register for the leaf's use and
+// costs a load besides.
+inline bool has_children(const Node* n) { return n->left != nullptr; }
+
 // Steps from `node` by the bits of the marked `peek` until a leaf or bit
 // kWalkPeekBits of the walk, whichever comes first, and gives the node
 // reached; `taken` bits of the walk were shifted out of peek before `node`.
@@ -51,7 +60,7 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
 VOREK_HOT_INLINE const Node* walk_peek(const Node* node, uint64_t& peek, unsigned taken) {
 #pragma GCC unroll 8
     for (unsigned n = taken; n < kWalkPeekBits; ++n) {
-        if (!is_internal(node)) break;
+        if (!has_children(node)) break;
         node = child_of(node, static_cast<unsigned>(peek >> 63));
         peek <<= 1;
     }
@@ -71,7 +80,7 @@ VOREK_HOT_INLINE Walk walk_on(const Node* node, uint64_t peek, unsigned taken, c
                               size_t start) {
     node = walk_peek(node, peek, taken);
     size_t n = static_cast<size_t>(__builtin_ctzll(peek));
-    while (is_internal(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
+    while (has_children(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
     return {node, n};
 }
 

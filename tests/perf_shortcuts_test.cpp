@@ -14,6 +14,7 @@
 
 #include "increment_climb.h"
 #include "climb_below.h"
+#include "code_walk.h"
 #include "fused_update.h"
 #include "test_support.h"
 
@@ -190,6 +191,33 @@ TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
         }
         ASSERT_TRUE(same_model(*fast, *literal)) << "input of " << input.size();
     }
+}
+
+// The decoder's walk tells a leaf by its left link (has_children in
+// code_walk.h): in every model that the updates reach, a node has both
+// children when its symbol says internal and none when it names a byte.
+TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
+    auto m = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long checked = 0;
+    for (const Bytes& input : all) {
+        model_init(*m);
+        for (size_t i = 0; i <= input.size(); ++i) {
+            if (i == 0 || m->unseen_count != 0 || i % 97 == 0 || i == input.size()) {
+                for (const Node& n : m->nodes) {
+                    bool internal = is_internal(&n);
+                    ASSERT_EQ(n.left != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(n.right != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(has_children(&n), internal);
+                }
+                ++checked;
+            }
+            if (i < input.size()) update_symbol(*m, input[i]);
+        }
+        ASSERT_EQ(m->fault.code, VOREK_OK) << m->fault.text;
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 // The decoder's model after a whole stream, against the literal update over
