@@ -198,36 +198,50 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     unsigned char* const out_start = out;
     const uint32_t window_left = d.first_byte.window_left;
     size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
-    // With the table, the walk for the next code word runs before the
-    // update of the current one, so the two overlap: a fused update changes
-    // only weights and leaves the walk valid; any other update counts in
-    // tree_changes.  Without it the tree changes too often for that to pay,
-    // and each code word is walked after the update before it.
-    Walk next{};
-    uint64_t next_tree = d.model.tree_changes;
     size_t starts[kDropBatch];
-    unsigned kept = 0;
-    if (Table) next = walk<Table>(d, buf, bit);
-    for (;;) {
-        Walk w = next;
-        if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
-        // drop_ok is settled only now and then, from the starts kept.
-        starts[kept++] = bit;
-        bit += w.depth;
-        if (kept == kDropBatch) {
-            drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
-            kept = 0;
+    bool ok = true;
+    // The run goes in batches of at most kDropBatch code words, after each
+    // of which drop_ok is settled from the starts kept; the count of the
+    // batch is also that of its bytes written and of the budget used.
+    do {
+        const unsigned batch = static_cast<unsigned>(std::min(budget, static_cast<size_t>(kDropBatch)));
+        unsigned kept = 0;
+        // With the table, the walk for the next code word runs before the
+        // update of the current one, so the two overlap: a fused update
+        // changes only weights and leaves the walk valid; any other update
+        // counts in tree_changes.  Without it the tree changes too often for
+        // that to pay, and each code word is walked after the update before
+        // it.
+        Walk next{};
+        uint64_t next_tree = d.model.tree_changes;
+        if (Table) next = walk<Table>(d, buf, bit);
+        for (;;) {
+            Walk w = next;
+            if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
+            starts[kept] = bit;
+            bit += w.depth;
+            // Read before the byte is stored, which the compiler must take
+            // to reach any memory.
+            const int32_t b = w.leaf->symbol;
+            out[kept++] = static_cast<unsigned char>(b);
+            // The next code word, if any, begins at `bit`; walking it once
+            // more than the batch needs changes nothing but the table's
+            // statistics, and the table never changes where a walk leads.
+            if (Table && bit < limit) {
+                next = walk<Table>(d, buf, bit);
+                next_tree = d.model.tree_changes;
+            }
+            if (!decoder_update<Table>(d, b)) {
+                ok = false;
+                break;
+            }
+            if (kept == batch || bit >= limit) break;
         }
-        *out++ = static_cast<unsigned char>(w.leaf->symbol);
-        bool more = --budget != 0 && bit < limit;
-        if (Table && more) {
-            next = walk<Table>(d, buf, bit);
-            next_tree = d.model.tree_changes;
-        }
-        if (!decoder_update<Table>(d, w.leaf->symbol) || !more) break;
-    }
+        out += kept;
+        budget -= kept;
+        drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
+    } while (ok && budget != 0 && bit < limit);
     d.first_byte.window_left = window_left - static_cast<uint32_t>(out - out_start);
-    drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
