@@ -202,9 +202,17 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     bool ok = true;
     // The run goes in batches of at most kDropBatch code words, after each
     // of which drop_ok is settled from the starts kept; the count of the
-    // batch is also that of its bytes written and of the budget used.
+    // batch is also that of its bytes written and of the budget used.  No
+    // code word has more than kMaxCodeWordBits bits, so word j of a batch
+    // begins at most j * kMaxCodeWordBits bits after the batch: with k =
+    // ceil((limit - bit) / kMaxCodeWordBits), the batch's first k words
+    // begin before limit (j <= k - 1 < (limit - bit) / kMaxCodeWordBits),
+    // and a batch of at most k words needs no test of the limit.  k >= 1,
+    // as bit < limit at every batch's start.
     do {
-        const unsigned batch = static_cast<unsigned>(std::min(budget, static_cast<size_t>(kDropBatch)));
+        const size_t reach = (limit - bit + kMaxCodeWordBits - 1) / kMaxCodeWordBits;
+        const unsigned batch =
+            static_cast<unsigned>(std::min({budget, static_cast<size_t>(kDropBatch), reach}));
         unsigned kept = 0;
         // With the table, the walk for the next code word runs before the
         // update of the current one, so the two overlap: a fused update
@@ -224,10 +232,8 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
             out[kept++] = static_cast<unsigned char>(b);
-            // The next code word, if any, begins at `bit`; walking it once
-            // more than the batch needs changes nothing but the table's
-            // statistics, and the table never changes where a walk leads.
-            if (Table && bit < limit) {
+            const bool last = kept == batch;
+            if (Table && !last) {
                 next = walk<Table>(d, buf, bit);
                 next_tree = d.model.tree_changes;
             }
@@ -235,7 +241,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
                 ok = false;
                 break;
             }
-            if (kept == batch || bit >= limit) break;
+            if (last) break;
         }
         out += kept;
         budget -= kept;
