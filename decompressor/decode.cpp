@@ -73,6 +73,7 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
 // for a while: whatever changed meanwhile, the entries are refilled from
 // the tree as it then stands.
 void stale_all_entries(vorek_decoder& d) {
+#pragma GCC unroll 8
     for (uint64_t& c : d.model.prefix_changes) ++c;
 }
 
