@@ -55,10 +55,10 @@ inline bool has_children(const Node* n) { return n->left != nullptr; }
 // Steps from `node` by the bits of the marked `peek` until a leaf or bit
 // kWalkPeekBits of the walk, whichever comes first, and gives the node
 // reached; `taken` bits of the walk were shifted out of peek before `node`.
-// Unrolled by 8, the loop tests its end once a byte only, since
-// kWalkPeekBits and the bits taken before it are whole bytes.
+// Unrolled whole, the steps need no test of their end: the bits taken
+// before `node` are known where the walk is inlined.
 VOREK_HOT_INLINE const Node* walk_peek(const Node* node, uint64_t& peek, unsigned taken) {
-#pragma GCC unroll 8
+#pragma GCC unroll 56
     for (unsigned n = taken; n < kWalkPeekBits; ++n) {
         if (!has_children(node)) break;
         node = child_of(node, static_cast<unsigned>(peek >> 63));
@@ -79,7 +79,7 @@ struct Walk {
 VOREK_HOT_INLINE Walk walk_on(const Node* node, uint64_t peek, unsigned taken, const unsigned char* buf,
                               size_t start) {
     node = walk_peek(node, peek, taken);
-    size_t n = static_cast<size_t>(__builtin_ctzll(peek));
+    size_t n = static_cast<unsigned>(__builtin_ctzll(peek));
     while (has_children(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
     return {node, n};
 }
