@@ -54,7 +54,7 @@ constexpr unsigned kDropBatch = 256;
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     if (!Table) return walk_from(d.model.root, buf, start);
-    uint64_t peek = marked_peek(buf, start);
+    const uint64_t peek = load_be64(buf + start / 8) << (start % 8);
     FirstByteTable& t = d.first_byte;
     unsigned first = static_cast<unsigned>(peek >> 56);
     if (t.filled_at[first] != d.model.prefix_changes[first]) {
@@ -63,8 +63,9 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     }
     const Node* node = t.node[first];
     if (!is_internal(node)) return {node, t.depth[first]};
-    // An internal node from the table lies at depth 8.
-    return walk_on(node, peek << 8, 8, buf, start);
+    // An internal node from the table lies at depth 8.  The peek marked
+    // as marked_peek does, only here, where the walk goes on through it.
+    return walk_on(node, (peek | 1) << 8, 8, buf, start);
 }
 
 // Every entry made stale at once: each count moves on, and an entry is
