@@ -32,15 +32,18 @@ static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits")
 constexpr unsigned kWalkPeekBits = 56;
 static_assert(kWalkPeekBits % 8 == 0 && kWalkPeekBits <= kPeekBits, "the walk steps through whole bytes of a peek");
 
-// The peek of the bits from `start` on, first bit most significant, with
-// bit 0 set as a mark.  A peek from position s holds 64 - s >= 57 bits of
-// the buffer, and the walk uses at most kWalkPeekBits = 56 of them, so bit
-// 0 is never one that it uses.  Each step of the walk shifts the peek left
-// by one, which carries the mark up with it and fills in 0 bits below: the
-// bits taken so far are the mark's position, ctz(peek), and the steps need
-// no count of their own.
+// The walk steps through a peek held complemented, first bit most
+// significant (see step), with bit 0 set as a mark: mark(bits) for the
+// bits of a peek.  A peek from position s holds 64 - s >= 57 bits of the
+// buffer, and the walk uses at most kWalkPeekBits = 56 of them, so bit 0
+// is never one that it uses.  Each step shifts the peek left by one, which
+// carries the mark up with it and fills in 0 bits below: the bits taken so
+// far are the mark's position, ctz(peek), and the steps need no count of
+// their own.
+inline uint64_t mark(uint64_t bits) { return ~bits | 1; }
+
 inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
-    return load_be64(buf + start / 8) << (start % 8) | 1;
+    return mark(load_be64(buf + start / 8) << (start % 8));
 }
 
 // A leaf has no children and an internal node has both: model_init gives
@@ -52,6 +55,32 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
 // costs a load besides.
 inline bool has_children(const Node* n) { return n->left != nullptr; }
 
+// One step of the walk: the link from `node` by the top bit of the
+// complemented peek, which is shifted out.  Doubling the peek carries out
+// its top bit, 1 exactly when the code word's bit is 0; `back` is then -1,
+// else 0, and the link is read at that many links from `right`: left
+// (bit 0) or right (bit 1).
+static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+VOREK_HOT_INLINE const Node* portable_step(const Node* node, uint64_t& peek) {
+    const ptrdiff_t back = -static_cast<ptrdiff_t>(peek >> 63);
+    peek <<= 1;
+    return (&node->right)[back];
+}
+
+// The same step.  On x86-64 the doubling's carry gives `back` by a
+// subtraction with borrow of a register from itself: two instructions
+// where the compilers take three (a copy, a shift of it, the shift of the
+// peek).  The tests hold it to portable_step.
+VOREK_HOT_INLINE const Node* step(const Node* node, uint64_t& peek) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    ptrdiff_t back;
+    __asm__("add %0, %0\n\tsbb %1, %1" : "+r"(peek), "=r"(back) : : "cc");
+    return (&node->right)[back];
+#else
+    return portable_step(node, peek);
+#endif
+}
+
 // Steps from `node` by the bits of the marked `peek` until a leaf or bit
 // kWalkPeekBits of the walk, whichever comes first, and gives the node
 // reached; `taken` bits of the walk were shifted out of peek before `node`.
@@ -61,8 +90,7 @@ VOREK_HOT_INLINE const Node* walk_peek(const Node* node, uint64_t& peek, unsigne
 #pragma GCC unroll 56
     for (unsigned n = taken; n < kWalkPeekBits; ++n) {
         if (!has_children(node)) break;
-        node = child_of(node, static_cast<unsigned>(peek >> 63));
-        peek <<= 1;
+        node = step(node, peek);
     }
     return node;
 }

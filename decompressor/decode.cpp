@@ -64,8 +64,8 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     const Node* node = t.node[first];
     if (!is_internal(node)) return {node, t.depth[first]};
     // An internal node from the table lies at depth 8.  The peek marked
-    // as marked_peek does, only here, where the walk goes on through it.
-    return walk_on(node, (peek | 1) << 8, 8, buf, start);
+    // only here, where the walk goes on through it.
+    return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
 // Every entry made stale at once: each count moves on, and an entry is

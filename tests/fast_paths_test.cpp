@@ -323,6 +323,33 @@ TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
     }
 }
 
+// The walk's step against the portable form and against child_of by the
+// bit itself, at both children of a node, for peeks of every top bit and
+// of bits below it of every kind.
+TEST(FastPaths, DecoderWalkStepTakesTheTopBit) {
+    std::mt19937_64 rng(63);
+    Node parent{}, left{}, right{};
+    parent.left = &left;
+    parent.right = &right;
+    int ones = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        uint64_t bits = rng();
+        if (trial % 4 == 1) bits = bits >> (rng() % 64);
+        if (trial % 4 == 2) bits = ~uint64_t{0} << (rng() % 64);
+        uint64_t peek = mark(bits);
+        uint64_t portable = peek;
+        const Node* by_step = step(&parent, peek);
+        const Node* by_portable = portable_step(&parent, portable);
+        ASSERT_EQ(by_step, child_of(&parent, static_cast<unsigned>(bits >> 63))) << "bits " << bits;
+        ASSERT_EQ(by_portable, by_step) << "bits " << bits;
+        ASSERT_EQ(peek, mark(bits) << 1) << "bits " << bits;
+        ASSERT_EQ(portable, peek) << "bits " << bits;
+        ones += static_cast<int>(bits >> 63);
+    }
+    EXPECT_GT(ones, 5000);
+    EXPECT_LT(ones, 15000);
+}
+
 // The decoder's walk through its peek, by its mark, and on bit by bit:
 // trees whose deepest leaf lies at every depth a tree can have, around
 // each whole byte of the peek in particular, walked from every start
