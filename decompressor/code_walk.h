@@ -60,11 +60,18 @@ inline bool has_children(const Node* n) { return n->left != nullptr; }
 // its top bit, 1 exactly when the code word's bit is 0; `back` is then -1,
 // else 0, and the link is read at that many links from `right`: left
 // (bit 0) or right (bit 1).
+// (The link is found from the node's address, as child_of finds it.)
 static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) {
+    const char* slot = reinterpret_cast<const char*>(node) + offsetof(Node, right) +
+                       back * static_cast<ptrdiff_t>(sizeof(Node*));
+    return *reinterpret_cast<const Node* const*>(slot);
+}
+
 VOREK_HOT_INLINE const Node* portable_step(const Node* node, uint64_t& peek) {
     const ptrdiff_t back = -static_cast<ptrdiff_t>(peek >> 63);
     peek <<= 1;
-    return (&node->right)[back];
+    return link_back(node, back);
 }
 
 // The same step.  On x86-64 the doubling's carry gives `back` by a
@@ -75,7 +82,7 @@ VOREK_HOT_INLINE const Node* step(const Node* node, uint64_t& peek) {
 #if defined(__GNUC__) && defined(__x86_64__)
     ptrdiff_t back;
     __asm__("add %0, %0\n\tsbb %1, %1" : "+r"(peek), "=r"(back) : : "cc");
-    return (&node->right)[back];
+    return link_back(node, back);
 #else
     return portable_step(node, peek);
 #endif
