@@ -204,7 +204,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     bool ok = true;
     // The run goes in batches of at most kDropBatch code words, after each
     // of which drop_ok is settled from the starts kept; the count of the
-    // batch is also that of its bytes written and of the budget used.  No
+    // starts kept is also that of the budget used.  No
     // code word has more than kMaxCodeWordBits bits, so word j of a batch
     // begins at most j * kMaxCodeWordBits bits after the batch: with k =
     // ceil((limit - bit) / kMaxCodeWordBits), the batch's first k words
@@ -213,9 +213,9 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     // as bit < limit at every batch's start.
     do {
         const size_t reach = (limit - bit + kMaxCodeWordBits - 1) / kMaxCodeWordBits;
-        const unsigned batch =
-            static_cast<unsigned>(std::min({budget, static_cast<size_t>(kDropBatch), reach}));
-        unsigned kept = 0;
+        const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
+        size_t* kept = starts;  // the next start's place
+        size_t* const batch_end = starts + batch;
         // With the table, the walk for the next code word runs before the
         // update of the current one, so the two overlap: a fused update
         // changes only weights and leaves the walk valid; any other update
@@ -228,13 +228,13 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
         for (;;) {
             Walk w = next;
             if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
-            starts[kept] = bit;
+            *kept++ = bit;
             bit += w.depth;
             // Read before the byte is stored, which the compiler must take
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
-            out[kept++] = static_cast<unsigned char>(b);
-            const bool last = kept == batch;
+            *out++ = static_cast<unsigned char>(b);
+            const bool last = kept == batch_end;
             if (Table && !last) {
                 next = walk<Table>(d, buf, bit);
                 next_tree = d.model.tree_changes;
@@ -245,9 +245,9 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             }
             if (last) break;
         }
-        out += kept;
-        budget -= kept;
-        drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
+        const unsigned count = static_cast<unsigned>(kept - starts);
+        budget -= count;
+        drop_ok = drop_ok_after_words(buf, starts, count, bit, drop_ok);
     } while (ok && budget != 0 && bit < limit);
     d.first_byte.window_left = window_left - static_cast<uint32_t>(out - out_start);
     d.input.bit = bit;
