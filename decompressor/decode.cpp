@@ -42,9 +42,13 @@ void fill_first_byte(vorek_decoder& d, unsigned bits) {
     const Node* node = d.model.root;
     unsigned char depth = 0;
     while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
-    d.first_byte.node[bits] = node;
-    d.first_byte.depth[bits] = depth;
-    d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
+    FirstByteTable& t = d.first_byte;
+    t.node[bits] = node;
+    t.depth[bits] = depth;
+    t.filled_at[bits] = d.model.prefix_changes[bits];
+    // The count stops one past what the list holds, which says "too many".
+    if (t.recent_count < FirstByteTable::kRecentFills) t.recent[t.recent_count] = static_cast<unsigned char>(bits);
+    if (t.recent_count <= FirstByteTable::kRecentFills) ++t.recent_count;
 }
 
 // Code words between two settlings of drop_ok in a run.
@@ -73,9 +77,21 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
 // filled before this call is used again.  With that, the counting may stop
 // for a while: whatever changed meanwhile, the entries are refilled from
 // the tree as it then stands.
+//
+// Only the entries filled since the last such call can be valid: that call
+// left every entry stale, a count never goes back, so an entry once stale
+// stays so until it is filled again.  While they are few, moving on their
+// counts alone does it (an entry filled twice has its count moved twice,
+// which does as well).
 void stale_all_entries(vorek_decoder& d) {
+    FirstByteTable& t = d.first_byte;
+    if (t.recent_count <= FirstByteTable::kRecentFills) {
+        for (unsigned i = 0; i < t.recent_count; ++i) ++d.model.prefix_changes[t.recent[i]];
+    } else {
 #pragma GCC unroll 8
-    for (uint64_t& c : d.model.prefix_changes) ++c;
+        for (uint64_t& c : d.model.prefix_changes) ++c;
+    }
+    t.recent_count = 0;
 }
 
 constexpr uint32_t kTableWindow = 4096;

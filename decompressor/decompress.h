@@ -30,6 +30,12 @@ struct FirstByteTable {
     uint32_t misses;       // entries refilled since the last review
     uint32_t rest_left;    // windows until the table is taken up again
     uint64_t tree_at;      // the model's tree_changes at the last review, less first occurrences
+    // The entries filled since every entry was last made stale, the first
+    // kRecentFills of them, and how many there were, up to one more than
+    // the list holds.
+    static constexpr unsigned kRecentFills = 8;
+    unsigned char recent[kRecentFills];
+    uint32_t recent_count;
 };
 
 struct DecoderInput {

@@ -285,6 +285,52 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     EXPECT_GE(taken_up, 2);
 }
 
+// The first-byte table between calls, as the decoder leaves it: while the
+// model counts prefix changes, every entry whose count stands where it was
+// filled leads where the first 8 bits lead from the root now.  Through
+// first occurrences (after which only the entries filled since the last
+// staling are made stale, while they are few) and through the table's
+// setting aside and taking up.
+TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
+#ifdef VOREK_SMALL_BUFFERS
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[0]);
+    all.push_back(long_inputs()[3]);
+    std::mt19937 rng(8);
+    long in_force = 0, checks = 0;
+    for (const Bytes& input : all) {
+        vt::Compressed c = vt::compress_bytes(input);
+        ASSERT_TRUE(c.ok);
+        vt::Decoder d = vt::new_decoder();
+        Bytes out(input.size() + 1);
+        vorek_output o{out.data(), out.size(), 0};
+        for (size_t pos = 0; pos < c.stream.size();) {
+            size_t chunk = std::min<size_t>(64 + rng() % 2000, c.stream.size() - pos);
+            vorek_input in{c.stream.data() + pos, chunk, 0};
+            ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+            pos += chunk;
+            if (!d->model.track_prefixes) continue;
+            const FirstByteTable& t = d->first_byte;
+            ++checks;
+            for (unsigned bits = 0; bits < 256; ++bits) {
+                if (t.filled_at[bits] != d->model.prefix_changes[bits]) continue;
+                const Node* node = d->model.root;
+                unsigned depth = 0;
+                while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
+                ASSERT_EQ(t.node[bits], node) << "entry " << bits << " at byte " << pos;
+                ASSERT_EQ(t.depth[bits], depth) << "entry " << bits << " at byte " << pos;
+                ++in_force;
+            }
+        }
+        ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+        ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    }
+    EXPECT_GT(checks, 100);
+    EXPECT_GT(in_force, 5000);
+}
+
 // A copy of `src` whose links point into the copy: a model holds links to
 // its own nodes and cells.
 void copy_model(CodeModel& dst, const CodeModel& src) {
