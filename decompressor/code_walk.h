@@ -107,6 +107,14 @@ struct Walk {
     size_t depth;
 };
 
+// A leaf deeper than kWalkPeekBits, bit by bit from the internal node at
+// bit n of the code word that begins at bit `start`.  Out of line, it
+// takes no registers from the walks it ends.
+VOREK_NO_INLINE inline Walk walk_deep(const Node* node, const unsigned char* buf, size_t start, size_t n) {
+    while (has_children(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
+    return {node, n};
+}
+
 // The rest of a walk whose code word begins at bit `start` of buf and
 // which stands at `node` with the marked `peek` that led there: through
 // the peek, then, for a leaf deeper than kWalkPeekBits, bit by bit.  Every
@@ -114,9 +122,9 @@ struct Walk {
 VOREK_HOT_INLINE Walk walk_on(const Node* node, uint64_t peek, unsigned taken, const unsigned char* buf,
                               size_t start) {
     node = walk_peek(node, peek, taken);
-    size_t n = static_cast<unsigned>(__builtin_ctzll(peek));
-    while (has_children(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
-    return {node, n};
+    // Still internal, the walk took every bit of the peek that it steps through.
+    if (has_children(node)) return walk_deep(node, buf, start, kWalkPeekBits);
+    return {node, static_cast<unsigned>(__builtin_ctzll(peek))};
 }
 
 // The whole walk from `root`.
