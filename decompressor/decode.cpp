@@ -96,10 +96,15 @@ void stale_all_entries(vorek_decoder& d) {
 
 constexpr uint32_t kTableWindow = 4096;
 constexpr uint32_t kTableRest = 16;
+constexpr uint32_t kTableRestMax = 128;
 
 // Every kTableWindow bytes of the runs.  Counting the changes of one exchange costs
 // about as much as a few walks of 8 bits, which is what a hit saves; the
 // table is put aside when the exchanges exceed a quarter of its hits.
+// Each time it is put aside with no review passed since it was last taken
+// up, it rests twice as long as the time before, up to kTableRestMax
+// windows: on input where it never pays, such as random bytes, its trials
+// grow rare.  A review that it passes brings the rest back to kTableRest.
 // Which way a code word is walked never changes where it leads, so the
 // choice changes no decoding.
 void review_table(vorek_decoder& d) {
@@ -110,7 +115,10 @@ void review_table(vorek_decoder& d) {
         uint64_t hits = t.misses < kTableWindow ? kTableWindow - t.misses : 0;
         if (changes * 4 > hits) {
             m.track_prefixes = false;
-            t.rest_left = kTableRest;
+            t.rest_left = t.rest_next;
+            t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
+        } else {
+            t.rest_next = kTableRest;
         }
     } else if (--t.rest_left == 0) {
         stale_all_entries(d);
@@ -307,6 +315,7 @@ void decoder_init(vorek_decoder& d) {
     d.done = false;
     for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
     d.first_byte.window_left = kTableWindow;
+    d.first_byte.rest_next = kTableRest;
     d.first_byte.tree_at = d.model.tree_changes;
     d.result = VOREK_OK;
 }

@@ -331,6 +331,62 @@ TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
     EXPECT_GT(in_force, 5000);
 }
 
+// On bytes where the table never pays, each rest between putting it aside
+// and taking it up again lasts twice as long as the one before; on a long
+// stretch where it pays, once taken up, it stays in use; and where it
+// fails again after that, the rest is the first one's again.
+TEST(PerfShortcuts, TableRestsGrowWhileItFails) {
+#ifdef VOREK_SMALL_BUFFERS
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
+    std::mt19937 rng(21);
+    const Bytes input =
+        cat({random_bytes(rng, 1000000), skewed_bytes(rng, 300000, 20), random_bytes(rng, 200000)});
+    vt::Compressed c = vt::compress_bytes(input);
+    ASSERT_TRUE(c.ok);
+    vt::Decoder d = vt::new_decoder();
+    Bytes out(input.size() + 1);
+    vorek_output o{out.data(), out.size(), 0};
+    std::vector<size_t> aside_at, taken_up_at;
+    bool was = d->model.track_prefixes;
+    for (size_t pos = 0; pos < c.stream.size(); pos += 512) {
+        vorek_input in{c.stream.data() + pos, std::min<size_t>(512, c.stream.size() - pos), 0};
+        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+        bool now = d->model.track_prefixes;
+        if (was && !now) aside_at.push_back(o.pos);
+        if (!was && now) taken_up_at.push_back(o.pos);
+        was = now;
+    }
+    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+    ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    // The rests that end in the random part, in bytes decoded: the windows
+    // count the bytes of the runs only, not those decoded near the end of
+    // what each call holds, so a rest of w windows spans a little more than
+    // w * 4096 bytes, by the same share each time.
+    ASSERT_GE(aside_at.size(), taken_up_at.size());
+    std::vector<size_t> rests;
+    for (size_t i = 0; i < taken_up_at.size() && taken_up_at[i] < 1000000; ++i)
+        rests.push_back(taken_up_at[i] - aside_at[i]);
+    ASSERT_GE(rests.size(), 3u);
+    EXPECT_GE(rests[0], 16u * 4096);
+    EXPECT_LE(rests[0], 18u * 4096);
+    for (size_t i = 1; i < rests.size(); ++i) {
+        EXPECT_GE(2 * rests[i - 1] + rests[i - 1] / 16, rests[i]) << "rest " << i;
+        EXPECT_LE(2 * rests[i - 1] - rests[i - 1] / 16, rests[i]) << "rest " << i;
+    }
+    // Taken up in the skewed part, then put aside only in the last
+    // random part, where its first rest is the shortest again.
+    size_t up = rests.size();
+    ASSERT_LT(up, taken_up_at.size());
+    EXPECT_GT(taken_up_at[up], 1000000u);
+    EXPECT_LT(taken_up_at[up], 1300000u);
+    ASSERT_LT(up + 1, aside_at.size());
+    EXPECT_GT(aside_at[up + 1], 1300000u);
+    ASSERT_LT(up + 1, taken_up_at.size());
+    EXPECT_GE(taken_up_at[up + 1] - aside_at[up + 1], 16u * 4096);
+    EXPECT_LE(taken_up_at[up + 1] - aside_at[up + 1], 18u * 4096);
+}
+
 // A copy of `src` whose links point into the copy: a model holds links to
 // its own nodes and cells.
 void copy_model(CodeModel& dst, const CodeModel& src) {
