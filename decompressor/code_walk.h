@@ -127,7 +127,10 @@ VOREK_HOT_INLINE Walk walk_on(const Node* node, uint64_t peek, unsigned taken, c
     return {node, static_cast<unsigned>(__builtin_ctzll(peek))};
 }
 
-// The whole walk from `root`.
+// The whole walk from `root`.  The root has children, the tree's 256
+// leaves lying below it, so the first step goes without the test.
 VOREK_HOT_INLINE Walk walk_from(const Node* root, const unsigned char* buf, size_t start) {
-    return walk_on(root, marked_peek(buf, start), 0, buf, start);
+    uint64_t peek = marked_peek(buf, start);
+    const Node* node = step(root, peek);
+    return walk_on(node, peek, 1, buf, start);
 }

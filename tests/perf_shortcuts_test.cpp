@@ -195,7 +195,8 @@ TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
 
 // The decoder's walk tells a leaf by its left link (has_children in
 // code_walk.h): in every model that the updates reach, a node has both
-// children when its symbol says internal and none when it names a byte.
+// children when its symbol says internal and none when it names a byte,
+// and the root has children.
 TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
     auto m = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
@@ -211,6 +212,8 @@ TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
                     ASSERT_EQ(n.right != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
                     ASSERT_EQ(has_children(&n), internal);
                 }
+                // walk_from takes its first step without the test.
+                ASSERT_TRUE(has_children(m->root)) << "after byte " << i;
                 ++checked;
             }
             if (i < input.size()) update_symbol(*m, input[i]);
