@@ -6,27 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "code_walk.h"
 #include "decompress.h"
 #include "fused_update.h"
 
 namespace {
 
 constexpr size_t kMargin = kInputMargin;
-// The walk peeks at least this many bits, whatever the start position.
-constexpr size_t kPeekBits = 8 * kPeekBytes - 7;
-static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits");
-
-inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
-
-// Big-endian on every host; written out so that compilers see one load
-// and, on a little-endian host, one byte swap.
-inline uint64_t load_be64(const unsigned char* p) {
-    static_assert(kPeekBytes == 8, "a peek is one 64-bit load");
-    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 |
-           static_cast<uint64_t>(p[2]) << 40 | static_cast<uint64_t>(p[3]) << 32 |
-           static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
-           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
-}
 
 // drop_ok at the boundary after the n-bit code word that starts at `start`,
 // from the bits themselves: both ends of a code word that began in an
@@ -56,48 +42,34 @@ void fill_first_byte(vorek_decoder& d, unsigned bits) {
     const Node* node = d.model.root;
     unsigned char depth = 0;
     while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
-    d.first_byte.node[bits] = node;
-    d.first_byte.depth[bits] = depth;
-    d.first_byte.filled_at[bits] = d.model.prefix_changes[bits];
+    FirstByteTable& t = d.first_byte;
+    t.node[bits] = node;
+    t.depth[bits] = depth;
+    t.filled_at[bits] = d.model.prefix_changes[bits];
+    // The count stops one past what the list holds, which says "too many".
+    if (t.recent_count < FirstByteTable::kRecentFills) t.recent[t.recent_count] = static_cast<unsigned char>(bits);
+    if (t.recent_count <= FirstByteTable::kRecentFills) ++t.recent_count;
 }
 
 // Code words between two settlings of drop_ok in a run.
 constexpr unsigned kDropBatch = 256;
 
-// Walks the tree from the root on bits that all lie in the buffer.
-struct Walk {
-    const Node* leaf;
-    size_t depth;
-};
-
 // With `Table`, the first 8 bits come from the first-byte table.
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
-    uint64_t peek = load_be64(buf + start / 8) << (start % 8);
-    const Node* node = d.model.root;
-    size_t n = 0;
-    if (Table) {
-        FirstByteTable& t = d.first_byte;
-        unsigned first = static_cast<unsigned>(peek >> 56);
-        if (t.filled_at[first] != d.model.prefix_changes[first]) {
-            fill_first_byte(d, first);
-            ++t.misses;
-        }
-        node = t.node[first];
-        n = t.depth[first];
-        if (!is_internal(node)) return {node, n};
-        peek <<= 8;  // an internal node from the table lies at depth 8
+    if (!Table) return walk_from(d.model.root, buf, start);
+    const uint64_t peek = load_be64(buf + start / 8) << (start % 8);
+    FirstByteTable& t = d.first_byte;
+    unsigned first = static_cast<unsigned>(peek >> 56);
+    if (t.filled_at[first] != d.model.prefix_changes[first]) {
+        fill_first_byte(d, first);
+        ++t.misses;
     }
-    while (is_internal(node)) {
-        if (n == kPeekBits) {  // a deep leaf: go on bit by bit
-            while (is_internal(node)) node = child_of(node, static_cast<unsigned>(bit_at(buf, start + n++)));
-            break;
-        }
-        node = child_of(node, static_cast<unsigned>(peek >> 63));
-        peek <<= 1;
-        ++n;
-    }
-    return {node, n};
+    const Node* node = t.node[first];
+    if (!is_internal(node)) return {node, t.depth[first]};
+    // An internal node from the table lies at depth 8.  The peek marked
+    // only here, where the walk goes on through it.
+    return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
 // Every entry made stale at once: each count moves on, and an entry is
@@ -105,16 +77,34 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
 // filled before this call is used again.  With that, the counting may stop
 // for a while: whatever changed meanwhile, the entries are refilled from
 // the tree as it then stands.
+//
+// Only the entries filled since the last such call can be valid: that call
+// left every entry stale, a count never goes back, so an entry once stale
+// stays so until it is filled again.  While they are few, moving on their
+// counts alone does it (an entry filled twice has its count moved twice,
+// which does as well).
 void stale_all_entries(vorek_decoder& d) {
-    for (uint64_t& c : d.model.prefix_changes) ++c;
+    FirstByteTable& t = d.first_byte;
+    if (t.recent_count <= FirstByteTable::kRecentFills) {
+        for (unsigned i = 0; i < t.recent_count; ++i) ++d.model.prefix_changes[t.recent[i]];
+    } else {
+#pragma GCC unroll 8
+        for (uint64_t& c : d.model.prefix_changes) ++c;
+    }
+    t.recent_count = 0;
 }
 
 constexpr uint32_t kTableWindow = 4096;
 constexpr uint32_t kTableRest = 16;
+constexpr uint32_t kTableRestMax = 128;
 
 // Every kTableWindow bytes of the runs.  Counting the changes of one exchange costs
 // about as much as a few walks of 8 bits, which is what a hit saves; the
 // table is put aside when the exchanges exceed a quarter of its hits.
+// Each time it is put aside with no review passed since it was last taken
+// up, it rests twice as long as the time before, up to kTableRestMax
+// windows: on input where it never pays, such as random bytes, its trials
+// grow rare.  A review that it passes brings the rest back to kTableRest.
 // Which way a code word is walked never changes where it leads, so the
 // choice changes no decoding.
 void review_table(vorek_decoder& d) {
@@ -125,7 +115,10 @@ void review_table(vorek_decoder& d) {
         uint64_t hits = t.misses < kTableWindow ? kTableWindow - t.misses : 0;
         if (changes * 4 > hits) {
             m.track_prefixes = false;
-            t.rest_left = kTableRest;
+            t.rest_left = t.rest_next;
+            t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
+        } else {
+            t.rest_next = kTableRest;
         }
     } else if (--t.rest_left == 0) {
         stale_all_entries(d);
@@ -231,36 +224,56 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     unsigned char* const out_start = out;
     const uint32_t window_left = d.first_byte.window_left;
     size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
-    // With the table, the walk for the next code word runs before the
-    // update of the current one, so the two overlap: a fused update changes
-    // only weights and leaves the walk valid; any other update counts in
-    // tree_changes.  Without it the tree changes too often for that to pay,
-    // and each code word is walked after the update before it.
-    Walk next{};
-    uint64_t next_tree = d.model.tree_changes;
     size_t starts[kDropBatch];
-    unsigned kept = 0;
-    if (Table) next = walk<Table>(d, buf, bit);
-    for (;;) {
-        Walk w = next;
-        if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
-        // drop_ok is settled only now and then, from the starts kept.
-        starts[kept++] = bit;
-        bit += w.depth;
-        if (kept == kDropBatch) {
-            drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
-            kept = 0;
+    bool ok = true;
+    // The run goes in batches of at most kDropBatch code words, after each
+    // of which drop_ok is settled from the starts kept; the count of the
+    // starts kept is also that of the budget used.  No
+    // code word has more than kMaxCodeWordBits bits, so word j of a batch
+    // begins at most j * kMaxCodeWordBits bits after the batch: with k =
+    // ceil((limit - bit) / kMaxCodeWordBits), the batch's first k words
+    // begin before limit (j <= k - 1 < (limit - bit) / kMaxCodeWordBits),
+    // and a batch of at most k words needs no test of the limit.  k >= 1,
+    // as bit < limit at every batch's start.
+    do {
+        const size_t reach = (limit - bit + kMaxCodeWordBits - 1) / kMaxCodeWordBits;
+        const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
+        size_t* kept = starts;  // the next start's place
+        size_t* const batch_end = starts + batch;
+        // With the table, the walk for the next code word runs before the
+        // update of the current one, so the two overlap: a fused update
+        // changes only weights and leaves the walk valid; any other update
+        // counts in tree_changes.  Without it the tree changes too often for
+        // that to pay, and each code word is walked after the update before
+        // it.
+        Walk next{};
+        uint64_t next_tree = d.model.tree_changes;
+        if (Table) next = walk<Table>(d, buf, bit);
+        for (;;) {
+            Walk w = next;
+            if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
+            *kept++ = bit;
+            bit += w.depth;
+            // Read before the byte is stored, which the compiler must take
+            // to reach any memory.
+            const int32_t b = w.leaf->symbol;
+            *out++ = static_cast<unsigned char>(b);
+            const bool last = kept == batch_end;
+            if (Table && !last) {
+                next = walk<Table>(d, buf, bit);
+                next_tree = d.model.tree_changes;
+            }
+            if (!decoder_update<Table>(d, b)) {
+                ok = false;
+                break;
+            }
+            if (last) break;
         }
-        *out++ = static_cast<unsigned char>(w.leaf->symbol);
-        bool more = --budget != 0 && bit < limit;
-        if (Table && more) {
-            next = walk<Table>(d, buf, bit);
-            next_tree = d.model.tree_changes;
-        }
-        if (!decoder_update<Table>(d, w.leaf->symbol) || !more) break;
-    }
+        const unsigned count = static_cast<unsigned>(kept - starts);
+        budget -= count;
+        drop_ok = drop_ok_after_words(buf, starts, count, bit, drop_ok);
+    } while (ok && budget != 0 && bit < limit);
     d.first_byte.window_left = window_left - static_cast<uint32_t>(out - out_start);
-    drop_ok = drop_ok_after_words(buf, starts, kept, bit, drop_ok);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
@@ -302,6 +315,7 @@ void decoder_init(vorek_decoder& d) {
     d.done = false;
     for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
     d.first_byte.window_left = kTableWindow;
+    d.first_byte.rest_next = kTableRest;
     d.first_byte.tree_at = d.model.tree_changes;
     d.result = VOREK_OK;
 }

@@ -20,8 +20,9 @@
 // nearly every byte, as on random data, an entry is seldom used twice.  So
 // the decoder reviews the table every kTableWindow bytes and puts it aside
 // (the model stops counting, code words are walked from the root) where
-// exchanges outweigh its hits; after kTableRest windows it is taken up
-// again with every entry made stale, and the review starts afresh.
+// exchanges outweigh its hits; after a rest of some windows (longer each
+// time it fails again at once) it is taken up again with every entry made
+// stale, and the review starts afresh.
 struct FirstByteTable {
     const Node* node[256];
     unsigned char depth[256];
@@ -29,7 +30,14 @@ struct FirstByteTable {
     uint32_t window_left;  // bytes until the next review
     uint32_t misses;       // entries refilled since the last review
     uint32_t rest_left;    // windows until the table is taken up again
+    uint32_t rest_next;    // windows of the next rest
     uint64_t tree_at;      // the model's tree_changes at the last review, less first occurrences
+    // The entries filled since every entry was last made stale, the first
+    // kRecentFills of them, and how many there were, up to one more than
+    // the list holds.
+    static constexpr unsigned kRecentFills = 8;
+    unsigned char recent[kRecentFills];
+    uint32_t recent_count;
 };
 
 struct DecoderInput {

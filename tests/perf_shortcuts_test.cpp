@@ -14,6 +14,7 @@
 
 #include "increment_climb.h"
 #include "climb_below.h"
+#include "code_walk.h"
 #include "fused_update.h"
 #include "test_support.h"
 
@@ -192,6 +193,36 @@ TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
     }
 }
 
+// The decoder's walk tells a leaf by its left link (has_children in
+// code_walk.h): in every model that the updates reach, a node has both
+// children when its symbol says internal and none when it names a byte,
+// and the root has children.
+TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
+    auto m = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long checked = 0;
+    for (const Bytes& input : all) {
+        model_init(*m);
+        for (size_t i = 0; i <= input.size(); ++i) {
+            if (i == 0 || m->unseen_count != 0 || i % 97 == 0 || i == input.size()) {
+                for (const Node& n : m->nodes) {
+                    bool internal = is_internal(&n);
+                    ASSERT_EQ(n.left != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(n.right != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(has_children(&n), internal);
+                }
+                // walk_from takes its first step without the test.
+                ASSERT_TRUE(has_children(m->root)) << "after byte " << i;
+                ++checked;
+            }
+            if (i < input.size()) update_symbol(*m, input[i]);
+        }
+        ASSERT_EQ(m->fault.code, VOREK_OK) << m->fault.text;
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 // The decoder's model after a whole stream, against the literal update over
 // the same bytes, and its output against the input and the step-by-step
 // reader's, whole and streamed.
@@ -255,6 +286,108 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     EXPECT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
     EXPECT_GE(aside, 2);
     EXPECT_GE(taken_up, 2);
+}
+
+// The first-byte table between calls, as the decoder leaves it: while the
+// model counts prefix changes, every entry whose count stands where it was
+// filled leads where the first 8 bits lead from the root now.  Through
+// first occurrences (after which only the entries filled since the last
+// staling are made stale, while they are few) and through the table's
+// setting aside and taking up.
+TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
+#ifdef VOREK_SMALL_BUFFERS
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[0]);
+    all.push_back(long_inputs()[3]);
+    std::mt19937 rng(8);
+    long in_force = 0, checks = 0;
+    for (const Bytes& input : all) {
+        vt::Compressed c = vt::compress_bytes(input);
+        ASSERT_TRUE(c.ok);
+        vt::Decoder d = vt::new_decoder();
+        Bytes out(input.size() + 1);
+        vorek_output o{out.data(), out.size(), 0};
+        for (size_t pos = 0; pos < c.stream.size();) {
+            size_t chunk = std::min<size_t>(64 + rng() % 2000, c.stream.size() - pos);
+            vorek_input in{c.stream.data() + pos, chunk, 0};
+            ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+            pos += chunk;
+            if (!d->model.track_prefixes) continue;
+            const FirstByteTable& t = d->first_byte;
+            ++checks;
+            for (unsigned bits = 0; bits < 256; ++bits) {
+                if (t.filled_at[bits] != d->model.prefix_changes[bits]) continue;
+                const Node* node = d->model.root;
+                unsigned depth = 0;
+                while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
+                ASSERT_EQ(t.node[bits], node) << "entry " << bits << " at byte " << pos;
+                ASSERT_EQ(t.depth[bits], depth) << "entry " << bits << " at byte " << pos;
+                ++in_force;
+            }
+        }
+        ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+        ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    }
+    EXPECT_GT(checks, 100);
+    EXPECT_GT(in_force, 5000);
+}
+
+// On bytes where the table never pays, each rest between putting it aside
+// and taking it up again lasts twice as long as the one before; on a long
+// stretch where it pays, once taken up, it stays in use; and where it
+// fails again after that, the rest is the first one's again.
+TEST(PerfShortcuts, TableRestsGrowWhileItFails) {
+#ifdef VOREK_SMALL_BUFFERS
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
+    std::mt19937 rng(21);
+    const Bytes input =
+        cat({random_bytes(rng, 1000000), skewed_bytes(rng, 300000, 20), random_bytes(rng, 200000)});
+    vt::Compressed c = vt::compress_bytes(input);
+    ASSERT_TRUE(c.ok);
+    vt::Decoder d = vt::new_decoder();
+    Bytes out(input.size() + 1);
+    vorek_output o{out.data(), out.size(), 0};
+    std::vector<size_t> aside_at, taken_up_at;
+    bool was = d->model.track_prefixes;
+    for (size_t pos = 0; pos < c.stream.size(); pos += 512) {
+        vorek_input in{c.stream.data() + pos, std::min<size_t>(512, c.stream.size() - pos), 0};
+        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+        bool now = d->model.track_prefixes;
+        if (was && !now) aside_at.push_back(o.pos);
+        if (!was && now) taken_up_at.push_back(o.pos);
+        was = now;
+    }
+    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+    ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    // The rests that end in the random part, in bytes decoded: the windows
+    // count the bytes of the runs only, not those decoded near the end of
+    // what each call holds, so a rest of w windows spans a little more than
+    // w * 4096 bytes, by the same share each time.
+    ASSERT_GE(aside_at.size(), taken_up_at.size());
+    std::vector<size_t> rests;
+    for (size_t i = 0; i < taken_up_at.size() && taken_up_at[i] < 1000000; ++i)
+        rests.push_back(taken_up_at[i] - aside_at[i]);
+    ASSERT_GE(rests.size(), 3u);
+    EXPECT_GE(rests[0], 16u * 4096);
+    EXPECT_LE(rests[0], 18u * 4096);
+    for (size_t i = 1; i < rests.size(); ++i) {
+        EXPECT_GE(2 * rests[i - 1] + rests[i - 1] / 16, rests[i]) << "rest " << i;
+        EXPECT_LE(2 * rests[i - 1] - rests[i - 1] / 16, rests[i]) << "rest " << i;
+    }
+    // Taken up in the skewed part, then put aside only in the last
+    // random part, where its first rest is the shortest again.
+    size_t up = rests.size();
+    ASSERT_LT(up, taken_up_at.size());
+    EXPECT_GT(taken_up_at[up], 1000000u);
+    EXPECT_LT(taken_up_at[up], 1300000u);
+    ASSERT_LT(up + 1, aside_at.size());
+    EXPECT_GT(aside_at[up + 1], 1300000u);
+    ASSERT_LT(up + 1, taken_up_at.size());
+    EXPECT_GE(taken_up_at[up + 1] - aside_at[up + 1], 16u * 4096);
+    EXPECT_LE(taken_up_at[up + 1] - aside_at[up + 1], 18u * 4096);
 }
 
 // A copy of `src` whose links point into the copy: a model holds links to
