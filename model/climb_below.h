@@ -73,19 +73,33 @@ inline void add_up_to(Node* n, const Node* top, int64_t k) {
 // it changed yet: the caller adds what the ancestors of top are owed and
 // goes on with increment_climb<1> from that node, which does the rest of
 // increment_weight from there.
-inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
-    while (n != top) {
-        Node* p = n->parent;
-        const int64_t w = n->weight;
-        if (n->next->weight == w) {
-            if (!in_subtree(n->head->node, top)) return n;
-            if (!move_to_block_end(m, n)) return nullptr;
-            p = n->parent;
+//
+// The first node, where nearly all the moves are (the leaf of the ramp, the
+// first node of the top-up), takes the exchange inline; the nodes above call
+// it.
+template <bool First>
+VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*& rest) {
+    Node* p = n->parent;
+    const int64_t w = n->weight;
+    if (n->next->weight == w) {
+        if (!in_subtree(n->head->node, top)) {
+            rest = n;
+            return false;
         }
-        Node* nx = n->next;
-        if (!climb_step<1>(m, n, nx, w, nx->weight - w)) return nullptr;
-        n = p;
+        if (!(First ? move_to_block_end_inline(m, n) : move_to_block_end(m, n))) return false;
+        p = n->parent;
     }
+    Node* nx = n->next;
+    if (!climb_step<1>(m, n, nx, w, nx->weight - w)) return false;
+    n = p;
+    return true;
+}
+
+inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
+    Node* rest = nullptr;
+    if (n != top && !climb_below_step<true>(m, n, top, rest)) return rest;
+    while (n != top)
+        if (!climb_below_step<false>(m, n, top, rest)) return rest;
     top->weight += 1;
     return nullptr;
 }
