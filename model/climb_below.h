@@ -29,15 +29,12 @@
 #include "increment_climb.h"
 #include "model.h"
 
-// Whether h lies in top's subtree.  Every proper descendant of top weighs
-// less than top, so the climb from h meets top before any node as heavy as
-// top exactly when h is below it.  (An ancestor of top whose gain is held
-// back may read lighter than top; a climb from outside top's subtree that
-// passes it does not meet top, as it should.)
+// Whether h lies in top's subtree: whether its way to the root passes top.
+// The links alone tell, so the weights held back above top do not matter.
+// Nearly always it does, a few nodes up, and then the walk stops there.
 inline bool in_subtree(const Node* h, const Node* top) {
-    const int64_t wt = top->weight;
-    while (h && h != top && h->weight < wt) h = h->parent;
-    return h == top;
+    while (h && h != top) h = h->parent;
+    return h != nullptr;
 }
 
 // unit_steps_without_moves for the nodes strictly below top: the largest k
@@ -90,7 +87,9 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
         p = n->parent;
     }
     Node* nx = n->next;
-    if (!climb_step<1>(m, n, nx, w, nx->weight - w)) return false;
+    // Above the first node every node is a parent, so internal, and has a
+    // prev (climb_step).
+    if (!climb_step<1, !First>(m, n, nx, w, nx->weight - w)) return false;
     n = p;
     return true;
 }
