@@ -11,7 +11,7 @@ constexpr int kWalkLimit = 300;
 
 bool on_left_path(const CodeModel& m, const Node* n) {
     const LeftPath& lp = m.left_path;
-    return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
+    return lp.holds && n->path_mark == lp.epoch;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ namespace {
 // epoch from now on.  None at a fault.
 Node* mend_path_from(CodeModel& m, Node* x) {
     LeftPath& lp = m.left_path;
-    lp.mark[node_index(m, x)] = lp.epoch;
+    x->path_mark = lp.epoch;
     for (int count = 0; count <= kWalkLimit; ++count) {
         Node* p = x->parent;
         if (p->left != x) {
@@ -69,8 +69,8 @@ Node* mend_path_from(CodeModel& m, Node* x) {
             p->right = p->left;
             p->left = x;
         }
-        if (lp.mark[node_index(m, p)] == lp.epoch) return p;
-        lp.mark[node_index(m, p)] = lp.epoch;
+        if (p->path_mark == lp.epoch) return p;
+        p->path_mark = lp.epoch;
         x = p;
     }
     fault_walk(m.fault, kWalkLimit + 1);
@@ -81,7 +81,7 @@ Node* mend_path_from(CodeModel& m, Node* x) {
 // the epoch no longer.  Their parent links are those of the old path.
 void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
     LeftPath& lp = m.left_path;
-    for (; y != join; y = y->parent) lp.mark[node_index(m, y)] = lp.epoch - 1;
+    for (Node* n = const_cast<Node*>(y); n != join; n = n->parent) n->path_mark = lp.epoch - 1;
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void first_phase(CodeModel& m) {
         // The children of `changed` were exchanged, nothing else: its child
         // on the path, the one that carries the epoch, is made left again.
         Node* q = lp.changed;
-        Node* c = lp.mark[node_index(m, q->left)] == lp.epoch ? q->left : q->right;
+        Node* c = q->left->path_mark == lp.epoch ? q->left : q->right;
         if (q->left != c) {
             note_child_change(m, q);
             q->right = q->left;
@@ -128,7 +128,7 @@ void first_phase(CodeModel& m) {
                 p->left = x;
             }
             if (count > kWalkLimit) return fault_walk(m.fault, count);
-            lp.mark[node_index(m, x)] = lp.epoch;
+            x->path_mark = lp.epoch;
             x = x->parent;
             ++count;
         }

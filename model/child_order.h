@@ -19,9 +19,9 @@ void note_path_node_moved(CodeModel& m, const Node* on);
 inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
     const LeftPath& lp = m.left_path;
     if (!lp.holds) return;
-    if (lp.mark[node_index(m, a)] == lp.epoch)
+    if (a->path_mark == lp.epoch)
         note_path_node_moved(m, a);
-    else if (lp.mark[node_index(m, b)] == lp.epoch)
+    else if (b->path_mark == lp.epoch)
         note_path_node_moved(m, b);
 }
 
