@@ -25,6 +25,9 @@ inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node
         note_path_node_moved(m, b);
 }
 
+// `Internal`: node is known to be internal, so it has both children (the
+// exchanges call it on parents).
+template <bool Internal = true>
 inline void order_children_inline(CodeModel& m, Node* node) {
     // Phase 1: make the path from list_start (wherever it stands now) all
     // left.  Nothing to do while that is known to hold, and only what
@@ -43,7 +46,7 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // right child.
     Node* r = node->right;
     Node* l = node->left;
-    if (!r || !l) return;
+    if (!Internal && (!r || !l)) return;
     bool exchange;
     if (!l->left)
         exchange = r->right != nullptr;
