@@ -79,7 +79,10 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
     Node* p = n->parent;
     const int64_t w = n->weight;
     if (n->next->weight == w) {
-        if (!in_subtree(n->head->node, top)) {
+        // A sibling of n is below top with n's parent, which is top or
+        // below it; the test walks only for the others.
+        const Node* h = n->head->node;
+        if (h->parent != p && !in_subtree(h, top)) {
             rest = n;
             return false;
         }
