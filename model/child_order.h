@@ -43,14 +43,15 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // when l has no left child, and then the exchange is made iff rs > 0,
     // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
     // decides alone; failing that, only rs > ls can, which needs r to have a
-    // right child.
+    // right child.  Both are records of m.nodes, so their addresses are in
+    // the order of their indices.
     Node* r = node->right;
     Node* l = node->left;
     if (!Internal && (!r || !l)) return;
     bool exchange;
     if (!l->left)
         exchange = r->right != nullptr;
-    else if (node_index(m, r) < node_index(m, l))
+    else if (r < l)
         exchange = true;
     else
         exchange = r->right && right_depth_exceeds(r, l);
