@@ -84,7 +84,7 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
     // are held back it is top's parent, and the leaf, outside top's
     // subtree, does not move.
     auto parent_weight = [&held, leaf] { return leaf->parent->weight + (held.top ? held.done : 0); };
-    while (parent_weight() <= 1023) {
+    for (int64_t owed_weight; (owed_weight = parent_weight()) <= 1023;) {
         if (first)
             m.list_start = first;
         else
@@ -96,13 +96,17 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             if (failed(m.fault)) return nullptr;
             continue;
         }
-        const int64_t watch_room = 1024 - parent_weight();
+        const int64_t watch_room = 1024 - owed_weight;
         if (held.top && held.done == held.run) held.settle();
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
         if (!held.top && watch_room > 1) held = held_back_below(x, leaf->parent, watch_room - 1);
         if (held.top) {
-            int64_t k = unit_steps_below(x, held.top, held.run - held.done);
+            // For x below top whose next has x's weight, unit_steps_below
+            // gives 0 at x (next its parent: not heavier by more than 1;
+            // any other next: a room of -1), so it is not asked.
+            const bool shares = x != held.top && x->next->weight == x->weight;
+            int64_t k = shares ? 0 : unit_steps_below(x, held.top, held.run - held.done);
             if (k > 0) {
                 add_up_to(x, held.top, k);
                 held.done += k;
