@@ -35,7 +35,10 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     HeldBack held{top, run, 0};
     while (held.top && held.done < run) {
-        int64_t k = unit_steps_below(leaf, top, run - held.done);
+        // For a leaf whose next has its weight, unit_steps_below gives 0 at
+        // the leaf (next its parent: not heavier by more than 1; any other
+        // next: a room of -1), so it goes straight to the climb.
+        int64_t k = leaf->next->weight == leaf->weight ? 0 : unit_steps_below(leaf, top, run - held.done);
         if (k > 0) {
             add_up_to(leaf, top, k);
             held.done += k;
