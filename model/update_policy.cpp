@@ -14,6 +14,21 @@ namespace {
 
 constexpr int64_t kNoLimit = INT64_MAX;
 
+// Whether unit_steps_without_moves(n, steps, none, 0) is `steps`, for steps
+// >= 1: its limit only falls, so it ends at steps exactly when no node
+// gives a 0 or a room below steps; the walk stops at the first that does.
+bool passes_for(const Node* n, int64_t steps) {
+    const Node* child = nullptr;
+    for (const Node* node = n; node; child = node, node = node->parent) {
+        const Node* nx = node->next;
+        if (nx && (nx == node->parent ? nx->weight <= node->weight + 1 : nx->weight - node->weight - 1 < steps))
+            return false;
+        const Node* pv = node->prev;
+        if (pv && pv != child && pv->weight == node->weight) return false;
+    }
+    return true;
+}
+
 // The top-up's increments held back above the child of the leaf's parent on
 // x's way, when x lies below the parent, and that child passes
 // unit_steps_without_moves for `steps`; none otherwise.  The leaf's parent
@@ -21,7 +36,7 @@ constexpr int64_t kNoLimit = INT64_MAX;
 HeldBack held_back_below(Node* x, const Node* parent, int64_t steps) {
     Node* c = x;
     while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || unit_steps_without_moves(c, steps, nullptr, 0) != steps) return HeldBack{};
+    if (!c->parent || !passes_for(c, steps)) return HeldBack{};
     return HeldBack{c, steps, 0};
 }
 
