@@ -87,7 +87,12 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
             return false;
         }
         if (!(First ? move_to_block_end_inline(m, n) : move_to_block_end(m, n))) return false;
-        p = n->parent;
+        // Now at the end of its block and not alone in it, as the full
+        // climb settles a node that moved.
+        Node* nx = n->next;
+        if (!settle<1, true>(m, n, nx, w, nx->weight - w)) return false;
+        n = n->parent;
+        return true;
     }
     Node* nx = n->next;
     // Above the first node every node is a parent, so internal, and has a
