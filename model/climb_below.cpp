@@ -32,9 +32,7 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 // unit_steps_without_moves for `run` (as the top held_back_top gives does
 // for its steps).  Runs of moveless increments below top
 // are added at once.  False at a fault.
-//
-// What HeldBack keeps is kept here in locals, where the calls of the climb
-// cannot touch it: `done` increments are owed to the ancestors of top.
+// `done` increments are owed to the ancestors of top.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     int64_t done = 0;
     while (done < run) {
@@ -50,8 +48,8 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
             // 0, so the increment goes straight to the climb.
             if (done == run) break;
         }
-        // HeldBack::climb: where the path would leave top's subtree, what is
-        // owed is added and the full climb finishes the increment.
+        // Where the path would leave top's subtree, what is owed is added
+        // and the full climb finishes the increment.
         if (Node* rest = climb_below(m, leaf, top)) {
             add_along_path(top->parent, done);
             return increment_climb<1>(m, rest);
@@ -61,9 +59,4 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     }
     add_along_path(top->parent, done);
     return true;
-}
-
-bool HeldBack::leave(CodeModel& m, Node* rest) {
-    settle();
-    return increment_climb<1>(m, rest);
 }

@@ -117,31 +117,12 @@ inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
 // unit_steps_without_moves(top, steps, none, 0) is then `steps`.
 Node* held_back_top(Node* leaf, int64_t steps);
 
-// Increments of 1 held back from the ancestors of `top`: `done` of the
-// `run` that top passes unit_steps_without_moves for.  Empty while top is
-// none.
-struct HeldBack {
-    Node* top = nullptr;
-    int64_t run = 0;
-    int64_t done = 0;
-
-    // Adds what the ancestors of top are owed; nothing is held back after.
-    void settle() {
-        if (top) add_along_path(top->parent, done);
-        top = nullptr;
-    }
-    // One increment of 1 from n, a node below top or top itself.  When the
-    // path would leave top's subtree, settles and finishes the increment
-    // with the full climb.  False at a fault.
-    VOREK_HOT_INLINE bool climb(CodeModel& m, Node* n) {
-        Node* rest = climb_below(m, n, top);
-        if (rest) return leave(m, rest);
-        ++done;
-        return !failed(m.fault);
-    }
-    // Settles, then increment_climb<1> from `rest` on.
-    bool leave(CodeModel& m, Node* rest);
-};
+// The callers keep what is owed to the ancestors of top in locals of their
+// own (the calls of the climb cannot touch those, so they stay in
+// registers): `done` increments of 1, added along the path from top's parent
+// when the run ends.  Where climb_below returns a node, the owed increments
+// are added first and increment_climb<1> from that node finishes the
+// increment under way.
 
 // `run` increments of 1 from leaf, climbing only below top, whose ancestors
 // gain what was done at the end; top passes unit_steps_without_moves for
