@@ -80,9 +80,10 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
     const int64_t w = n->weight;
     if (n->next->weight == w) {
         // A sibling of n is below top with n's parent, which is top or
-        // below it; the test walks only for the others.
+        // below it; the test walks only for the others, from h's parent
+        // (h, lighter than top, is not top, nor the root).
         const Node* h = n->head->node;
-        if (h->parent != p && !in_subtree(h, top)) {
+        if (h->parent != p && !in_subtree(h->parent, top)) {
             rest = n;
             return false;
         }
