@@ -29,7 +29,7 @@
 #include "increment_climb.h"
 #include "model.h"
 
-// Whether h lies in top's subtree: whether its way to the root passes top.
+// Whether h is top or lies below it: whether its way to the root meets top.
 // The links alone tell, so the weights held back above top do not matter.
 // Nearly always it does, a few nodes up, and then the walk stops there.
 inline bool in_subtree(const Node* h, const Node* top) {
