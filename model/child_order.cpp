@@ -11,7 +11,7 @@ constexpr int kWalkLimit = 300;
 
 bool on_left_path(const CodeModel& m, const Node* n) {
     const LeftPath& lp = m.left_path;
-    return lp.holds && lp.mark[node_index(m, n)] == lp.epoch;
+    return lp.holds && n->path_mark == lp.epoch;
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ namespace {
 // in the same order, each on the same tree.  The nodes passed carry the
 // epoch from now on.  None at a fault.
 Node* mend_path_from(CodeModel& m, Node* x) {
-    LeftPath& lp = m.left_path;
-    lp.mark[node_index(m, x)] = lp.epoch;
+    const uint32_t epoch = m.left_path.epoch;
+    x->path_mark = epoch;
     for (int count = 0; count <= kWalkLimit; ++count) {
         Node* p = x->parent;
         if (p->left != x) {
@@ -69,8 +69,8 @@ Node* mend_path_from(CodeModel& m, Node* x) {
             p->right = p->left;
             p->left = x;
         }
-        if (lp.mark[node_index(m, p)] == lp.epoch) return p;
-        lp.mark[node_index(m, p)] = lp.epoch;
+        if (p->path_mark == epoch) return p;
+        p->path_mark = epoch;
         x = p;
     }
     fault_walk(m.fault, kWalkLimit + 1);
@@ -80,8 +80,8 @@ Node* mend_path_from(CodeModel& m, Node* x) {
 // The nodes from y up to join, join excluded, left the path: they carry
 // the epoch no longer.  Their parent links are those of the old path.
 void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
-    LeftPath& lp = m.left_path;
-    for (; y != join; y = y->parent) lp.mark[node_index(m, y)] = lp.epoch - 1;
+    const uint32_t old = m.left_path.epoch - 1;
+    for (Node* n = const_cast<Node*>(y); n != join; n = n->parent) n->path_mark = old;
 }
 
 }  // namespace
@@ -90,19 +90,22 @@ void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
 // the whole path.
 void first_phase(CodeModel& m) {
     LeftPath& lp = m.left_path;
+    // Which of the known cases holds, or none of them: the whole walk.
     const bool known = m.child_order_shortcut && lp.holds;
-    if (known && lp.start == m.list_start && lp.change == PathChange::children_exchanged) {
+    const bool same_start = lp.start == m.list_start;
+    const PathChange change = known ? lp.change : PathChange::none;
+    if (change == PathChange::children_exchanged && same_start) {
         // The children of `changed` were exchanged, nothing else: its child
         // on the path, the one that carries the epoch, is made left again.
         Node* q = lp.changed;
-        Node* c = lp.mark[node_index(m, q->left)] == lp.epoch ? q->left : q->right;
+        Node* c = q->left->path_mark == lp.epoch ? q->left : q->right;
         if (q->left != c) {
             note_child_change(m, q);
             q->right = q->left;
             q->left = c;
         }
         lp.change = PathChange::none;
-    } else if (known && lp.start == m.list_start && lp.change == PathChange::node_moved) {
+    } else if (change == PathChange::node_moved && same_start) {
         // `changed` and the path below it stand as they were; from its new
         // parent up to where its new way meets the old one the path is new,
         // and the old way from old_parent up to there is left.
@@ -110,7 +113,7 @@ void first_phase(CodeModel& m) {
         if (!join) return;
         unmark_up_to(m, lp.old_parent, join);
         lp.change = PathChange::none;
-    } else if (known && lp.change == PathChange::none && lp.start != m.list_start) {
+    } else if (known && change == PathChange::none && !same_start) {
         // A new start: its way up meets the old path, and the old start's
         // way up to there is left.
         Node* join = mend_path_from(m, m.list_start);
@@ -128,7 +131,7 @@ void first_phase(CodeModel& m) {
                 p->left = x;
             }
             if (count > kWalkLimit) return fault_walk(m.fault, count);
-            lp.mark[node_index(m, x)] = lp.epoch;
+            x->path_mark = lp.epoch;
             x = x->parent;
             ++count;
         }
@@ -167,6 +170,6 @@ void exchange_children(CodeModel& m, Node* node) {
     }
 }
 
-void order_children(CodeModel& m, Node* node) { order_children_inline(m, node); }
+void order_children(CodeModel& m, Node* node) { order_children_inline<false>(m, node); }
 
 void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) { note_subtree_exchange_inline(m, a, b); }

@@ -19,12 +19,15 @@ void note_path_node_moved(CodeModel& m, const Node* on);
 inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
     const LeftPath& lp = m.left_path;
     if (!lp.holds) return;
-    if (lp.mark[node_index(m, a)] == lp.epoch)
+    if (a->path_mark == lp.epoch)
         note_path_node_moved(m, a);
-    else if (lp.mark[node_index(m, b)] == lp.epoch)
+    else if (b->path_mark == lp.epoch)
         note_path_node_moved(m, b);
 }
 
+// `Internal`: node is known to be internal, so it has both children (the
+// exchanges call it on parents).
+template <bool Internal = true>
 inline void order_children_inline(CodeModel& m, Node* node) {
     // Phase 1: make the path from list_start (wherever it stands now) all
     // left.  Nothing to do while that is known to hold, and only what
@@ -40,14 +43,15 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // when l has no left child, and then the exchange is made iff rs > 0,
     // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
     // decides alone; failing that, only rs > ls can, which needs r to have a
-    // right child.
+    // right child.  Both are records of m.nodes, so their addresses are in
+    // the order of their indices.
     Node* r = node->right;
     Node* l = node->left;
-    if (!r || !l) return;
+    if (!Internal && (!r || !l)) return;
     bool exchange;
     if (!l->left)
         exchange = r->right != nullptr;
-    else if (node_index(m, r) < node_index(m, l))
+    else if (r < l)
         exchange = true;
     else
         exchange = r->right && right_depth_exceeds(r, l);

@@ -32,25 +32,31 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 // unit_steps_without_moves for `run` (as the top held_back_top gives does
 // for its steps).  Runs of moveless increments below top
 // are added at once.  False at a fault.
+// `done` increments are owed to the ancestors of top.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
-    HeldBack held{top, run, 0};
-    while (held.top && held.done < run) {
-        int64_t k = unit_steps_below(leaf, top, run - held.done);
+    int64_t done = 0;
+    while (done < run) {
+        // For a leaf whose next has its weight, unit_steps_below gives 0 at
+        // the leaf (next its parent: not heavier by more than 1; any other
+        // next: a room of -1), so it goes straight to the climb.
+        int64_t k = leaf->next->weight == leaf->weight ? 0 : unit_steps_below(leaf, top, run - done);
         if (k > 0) {
             add_up_to(leaf, top, k);
-            held.done += k;
+            done += k;
             // Short of the run, k is the room of some node on the path to
             // its next, less 1, and that room is now 1: a test now would give
             // 0, so the increment goes straight to the climb.
-            if (held.done == run) break;
+            if (done == run) break;
         }
-        if (!held.climb(m, leaf)) return false;
+        // Where the path would leave top's subtree, what is owed is added
+        // and the full climb finishes the increment.
+        if (Node* rest = climb_below(m, leaf, top)) {
+            add_along_path(top->parent, done);
+            return increment_climb<1>(m, rest);
+        }
+        if (failed(m.fault)) return false;
+        ++done;
     }
-    held.settle();
+    add_along_path(top->parent, done);
     return true;
-}
-
-bool HeldBack::leave(CodeModel& m, Node* rest) {
-    settle();
-    return increment_climb<1>(m, rest);
 }

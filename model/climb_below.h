@@ -29,15 +29,12 @@
 #include "increment_climb.h"
 #include "model.h"
 
-// Whether h lies in top's subtree.  Every proper descendant of top weighs
-// less than top, so the climb from h meets top before any node as heavy as
-// top exactly when h is below it.  (An ancestor of top whose gain is held
-// back may read lighter than top; a climb from outside top's subtree that
-// passes it does not meet top, as it should.)
+// Whether h is top or lies below it: whether its way to the root meets top.
+// The links alone tell, so the weights held back above top do not matter.
+// Nearly always it does, a few nodes up, and then the walk stops there.
 inline bool in_subtree(const Node* h, const Node* top) {
-    const int64_t wt = top->weight;
-    while (h && h != top && h->weight < wt) h = h->parent;
-    return h == top;
+    while (h && h != top) h = h->parent;
+    return h != nullptr;
 }
 
 // unit_steps_without_moves for the nodes strictly below top: the largest k
@@ -73,19 +70,44 @@ inline void add_up_to(Node* n, const Node* top, int64_t k) {
 // it changed yet: the caller adds what the ancestors of top are owed and
 // goes on with increment_climb<1> from that node, which does the rest of
 // increment_weight from there.
-inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
-    while (n != top) {
-        Node* p = n->parent;
-        const int64_t w = n->weight;
-        if (n->next->weight == w) {
-            if (!in_subtree(n->head->node, top)) return n;
-            if (!move_to_block_end(m, n)) return nullptr;
-            p = n->parent;
+//
+// The first node, where nearly all the moves are (the leaf of the ramp, the
+// first node of the top-up), takes the exchange inline; the nodes above call
+// it.
+template <bool First>
+VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*& rest) {
+    Node* p = n->parent;
+    const int64_t w = n->weight;
+    if (n->next->weight == w) {
+        // A sibling of n is below top with n's parent, which is top or
+        // below it; the test walks only for the others, from h's parent
+        // (h, lighter than top, is not top, nor the root).
+        const Node* h = n->head->node;
+        if (h->parent != p && !in_subtree(h->parent, top)) {
+            rest = n;
+            return false;
         }
+        if (!(First ? move_to_block_end_inline(m, n) : move_to_block_end(m, n))) return false;
+        // Now at the end of its block and not alone in it, as the full
+        // climb settles a node that moved.
         Node* nx = n->next;
-        if (!climb_step<1>(m, n, nx, w, nx->weight - w)) return nullptr;
-        n = p;
+        if (!settle<1, true>(m, n, nx, w, nx->weight - w)) return false;
+        n = n->parent;
+        return true;
     }
+    Node* nx = n->next;
+    // Above the first node every node is a parent, so internal, and has a
+    // prev (climb_step).
+    if (!climb_step<1, !First>(m, n, nx, w, nx->weight - w)) return false;
+    n = p;
+    return true;
+}
+
+inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
+    Node* rest = nullptr;
+    if (n != top && !climb_below_step<true>(m, n, top, rest)) return rest;
+    while (n != top)
+        if (!climb_below_step<false>(m, n, top, rest)) return rest;
     top->weight += 1;
     return nullptr;
 }
@@ -96,31 +118,12 @@ inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
 // unit_steps_without_moves(top, steps, none, 0) is then `steps`.
 Node* held_back_top(Node* leaf, int64_t steps);
 
-// Increments of 1 held back from the ancestors of `top`: `done` of the
-// `run` that top passes unit_steps_without_moves for.  Empty while top is
-// none.
-struct HeldBack {
-    Node* top = nullptr;
-    int64_t run = 0;
-    int64_t done = 0;
-
-    // Adds what the ancestors of top are owed; nothing is held back after.
-    void settle() {
-        if (top) add_along_path(top->parent, done);
-        top = nullptr;
-    }
-    // One increment of 1 from n, a node below top or top itself.  When the
-    // path would leave top's subtree, settles and finishes the increment
-    // with the full climb.  False at a fault.
-    VOREK_HOT_INLINE bool climb(CodeModel& m, Node* n) {
-        Node* rest = climb_below(m, n, top);
-        if (rest) return leave(m, rest);
-        ++done;
-        return !failed(m.fault);
-    }
-    // Settles, then increment_climb<1> from `rest` on.
-    bool leave(CodeModel& m, Node* rest);
-};
+// The callers keep what is owed to the ancestors of top in locals of their
+// own (the calls of the climb cannot touch those, so they stay in
+// registers): `done` increments of 1, added along the path from top's parent
+// when the run ends.  Where climb_below returns a node, the owed increments
+// are added first and increment_climb<1> from that node finishes the
+// increment under way.
 
 // `run` increments of 1 from leaf, climbing only below top, whose ancestors
 // gain what was done at the end; top passes unit_steps_without_moves for

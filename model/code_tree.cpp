@@ -1,4 +1,5 @@
 // Initial state of the code model and the head-cell free list.
+#include <cstddef>
 #include <cstring>
 
 #include "model.h"
@@ -27,7 +28,13 @@ void take_pool_cell(CodeModel& m, Node* n) {
 }  // namespace
 
 void model_init(CodeModel& m) {
-    std::memset(&m, 0, sizeof m);
+    // Every field of every node is written below, so only what follows the
+    // nodes is cleared: the model's bytes are then the same after every
+    // init, whatever it held before.
+    static_assert(offsetof(CodeModel, nodes) == 0, "the nodes come first");
+    static_assert(sizeof(Node) == 2 * sizeof(int32_t) + sizeof(int64_t) + 6 * sizeof(Node*), "no padding in a node");
+    std::memset(reinterpret_cast<char*>(&m) + sizeof m.nodes, 0, sizeof m - sizeof m.nodes);
+    for (Node& n : m.nodes) n.path_mark = 0;
     m.child_order_shortcut = true;
     m.track_prefixes = true;
     Node* nodes = m.nodes;

@@ -22,6 +22,7 @@ struct HeadCell;
 struct Node {
     int64_t weight;    // leaf: the byte's weight; internal: sum of children
     int32_t symbol;    // leaf: byte value 0..255; internal: 256
+    uint32_t path_mark;  // the child-order pass's note of its path (LeftPath)
     Node* left;        // child reached by bit 0
     Node* right;       // child reached by bit 1
     Node* parent;      // none for the root
@@ -42,7 +43,8 @@ struct HeadCell {
 constexpr int kNodeCount = 511;
 
 // What the child-order pass knows of the path from `start` to the root:
-// while `holds`, the nodes on it, and only they, carry `epoch`, and every
+// while `holds`, the nodes on it, and only they, carry `epoch` in their
+// path_mark (in the node, so that a test of it is one load), and every
 // one is its parent's left child but for at most one change since the
 // pass's first phase last ran: `changed`, an exchange of a node on the path
 // (then on its way, its parent before it `old_parent`), or an exchange of
@@ -59,7 +61,6 @@ struct LeftPath {
     Node* changed;
     Node* old_parent;
     uint32_t epoch;
-    uint32_t mark[kNodeCount];
 };
 constexpr int kInternalSymbol = 256;
 // Every block has its own cell, so no more than one cell per node is ever in

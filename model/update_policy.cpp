@@ -14,15 +14,30 @@ namespace {
 
 constexpr int64_t kNoLimit = INT64_MAX;
 
-// The top-up's increments held back above the child of the leaf's parent on
-// x's way, when x lies below the parent, and that child passes
-// unit_steps_without_moves for `steps`; none otherwise.  The leaf's parent
-// is then among the nodes held back.
-HeldBack held_back_below(Node* x, const Node* parent, int64_t steps) {
+// Whether unit_steps_without_moves(n, steps, none, 0) is `steps`, for steps
+// >= 1: its limit only falls, so it ends at steps exactly when no node
+// gives a 0 or a room below steps; the walk stops at the first that does.
+bool passes_for(const Node* n, int64_t steps) {
+    const Node* child = nullptr;
+    for (const Node* node = n; node; child = node, node = node->parent) {
+        const Node* nx = node->next;
+        if (nx && (nx == node->parent ? nx->weight <= node->weight + 1 : nx->weight - node->weight - 1 < steps))
+            return false;
+        const Node* pv = node->prev;
+        if (pv && pv != child && pv->weight == node->weight) return false;
+    }
+    return true;
+}
+
+// Where the top-up's increments can be held back for `steps` calls: the
+// child of the leaf's parent on x's way, when x lies below the parent, and
+// that child passes unit_steps_without_moves for `steps`; none otherwise.
+// The leaf's parent is then among the nodes held back.
+VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps) {
     Node* c = x;
     while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || unit_steps_without_moves(c, steps, nullptr, 0) != steps) return HeldBack{};
-    return HeldBack{c, steps, 0};
+    if (!c->parent || !passes_for(c, steps)) return nullptr;
+    return c;
 }
 
 // Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1).  With
@@ -79,12 +94,18 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // `fused`), for the refresh that follows; none otherwise.
 Node* top_up(CodeModel& m, Node* leaf, bool fused) {
     Node* first = nullptr;  // the real first node, when known
-    HeldBack held;
+    // While top is a node, `done` of the `run` increments that top passes
+    // for are owed to its ancestors (climb_below.h).
+    Node* top = nullptr;
+    int64_t run = 0, done = 0;
+    auto settle = [&] {
+        if (top) add_along_path(top->parent, done);
+        top = nullptr;
+    };
     // The weight of the leaf's parent with what it is owed: while increments
     // are held back it is top's parent, and the leaf, outside top's
     // subtree, does not move.
-    auto parent_weight = [&held, leaf] { return leaf->parent->weight + (held.top ? held.done : 0); };
-    while (parent_weight() <= 1023) {
+    for (int64_t owed_weight; (owed_weight = leaf->parent->weight + (top ? done : 0)) <= 1023;) {
         if (first)
             m.list_start = first;
         else
@@ -96,20 +117,37 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             if (failed(m.fault)) return nullptr;
             continue;
         }
-        const int64_t watch_room = 1024 - parent_weight();
-        if (held.top && held.done == held.run) held.settle();
+        const int64_t watch_room = 1024 - owed_weight;
+        if (top && done == run) settle();
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
-        if (!held.top && watch_room > 1) held = held_back_below(x, leaf->parent, watch_room - 1);
-        if (held.top) {
-            int64_t k = unit_steps_below(x, held.top, held.run - held.done);
+        if (!top && watch_room > 1) {
+            top = held_back_below(x, leaf->parent, watch_room - 1);
+            run = watch_room - 1;
+            done = 0;
+        }
+        if (top) {
+            // For x below top whose next has x's weight, unit_steps_below
+            // gives 0 at x (next its parent: not heavier by more than 1;
+            // any other next: a room of -1), so it is not asked.
+            const bool shares = x != top && x->next->weight == x->weight;
+            int64_t k = shares ? 0 : unit_steps_below(x, top, run - done);
             if (k > 0) {
-                add_up_to(x, held.top, k);
-                held.done += k;
+                add_up_to(x, top, k);
+                done += k;
                 first = x;
             } else {
                 first = x->next->weight == x->weight ? x->head->node : x;
-                if (!held.climb(m, x)) return nullptr;
+                // Where the path would leave top's subtree, what is owed is
+                // added and the full climb finishes the increment.
+                if (Node* rest = climb_below(m, x, top)) {
+                    settle();
+                    if (!increment_climb<1>(m, rest)) return nullptr;
+                } else if (failed(m.fault)) {
+                    return nullptr;
+                } else {
+                    ++done;
+                }
             }
             continue;
         }
@@ -122,7 +160,7 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             if (!increment_climb<1>(m, x)) return nullptr;
         }
     }
-    held.settle();
+    settle();
     return first;
 }
 

@@ -15,7 +15,7 @@ TEST(ChildOrder, WalkChangesNothingRightAfterInit) {
     // Both children of nodes[127] are leaves, so the comparison keeps them too.
     order_children(model, &model.nodes[127]);
     // All but the pass's own note of the path it walked.
-    EXPECT_EQ(std::memcmp(&before, &model, offsetof(CodeModel, left_path)), 0);
+    EXPECT_TRUE(vt::same_up_to_path_notes(before, model));
 }
 
 // With list_start on byte 0's leaf (all right), the walk exchanges the

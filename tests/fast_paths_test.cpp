@@ -99,7 +99,6 @@ TEST(FastPaths, UpdateLeavesTheSameModel) {
 // what the shortcut itself keeps), after every first occurrence, where the
 // path changes most, and at the end.
 TEST(FastPaths, ChildOrderShortcutChangesNothing) {
-    const size_t compared = offsetof(CodeModel, left_path);
     std::mt19937 rng(5);
     std::vector<Bytes> inputs = sample_inputs();
     inputs.push_back(generated(rng, 256, 60000, false));
@@ -125,7 +124,7 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
             update_symbol_literal(model, input[i]);
             if (next < checkpoints.size() && checkpoints[next] == i) {
                 ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
-                ASSERT_EQ(std::memcmp(snapshots[next].get(), &model, compared), 0)
+                ASSERT_TRUE(vt::same_up_to_path_notes(*snapshots[next], model))
                     << "after byte " << i << " of an input of " << input.size();
                 ++next;
             }

@@ -1,5 +1,8 @@
 // The state model_init builds: the balanced tree, the weight list, its nine
 // blocks with their cells, and the head-cell free list.
+#include <cstring>
+#include <memory>
+
 #include "test_support.h"
 
 namespace {
@@ -95,6 +98,46 @@ TEST_P(ModelInit, NothingSeenYet) {
     EXPECT_TRUE(model.child_order_shortcut);
     EXPECT_EQ(model.fault.code, VOREK_OK);
     EXPECT_STREQ(model.fault.text, "");
+}
+
+// model_init writes each node's fields and clears only the rest, so its
+// bytes must not depend on what the memory held: over memory filled with
+// one pattern and over memory filled with another, the same bytes.
+TEST(ModelInitBytes, SameWhateverTheMemoryHeld) {
+    auto a = std::make_unique<CodeModel>();
+    auto b = std::make_unique<CodeModel>();
+    std::memset(static_cast<void*>(a.get()), 0x00, sizeof(CodeModel));
+    std::memset(static_cast<void*>(b.get()), 0xA5, sizeof(CodeModel));
+    model_init(*a);
+    model_init(*b);
+    // The links point into each model, so they are compared as indices.
+    for (int i = 0; i < kNodeCount; ++i) {
+        const Node& x = a->nodes[i];
+        const Node& y = b->nodes[i];
+        auto index = [](const CodeModel& m, const Node* n) { return n ? node_index(m, n) : -1; };
+        EXPECT_EQ(x.weight, y.weight) << "node " << i;
+        EXPECT_EQ(x.symbol, y.symbol) << "node " << i;
+        EXPECT_EQ(x.path_mark, y.path_mark) << "node " << i;
+        EXPECT_EQ(index(*a, x.left), index(*b, y.left)) << "node " << i;
+        EXPECT_EQ(index(*a, x.right), index(*b, y.right)) << "node " << i;
+        EXPECT_EQ(index(*a, x.parent), index(*b, y.parent)) << "node " << i;
+        EXPECT_EQ(index(*a, x.next), index(*b, y.next)) << "node " << i;
+        EXPECT_EQ(index(*a, x.prev), index(*b, y.prev)) << "node " << i;
+        EXPECT_EQ(x.head - a->cell_pool, y.head - b->cell_pool) << "node " << i;
+    }
+    // Past the nodes, the bytes that are not links: each cell in use names
+    // a node, so the pool is compared as the nodes it names.
+    for (int c = 0; c < a->cell_pool_pos; ++c)
+        EXPECT_EQ(node_index(*a, a->cell_pool[c].node), node_index(*b, b->cell_pool[c].node)) << "cell " << c;
+    EXPECT_EQ(a->cell_pool_pos, b->cell_pool_pos);
+    EXPECT_EQ(std::memcmp(a->prefix_changes, b->prefix_changes, sizeof a->prefix_changes), 0);
+    EXPECT_EQ(std::memcmp(a->seen, b->seen, sizeof a->seen), 0);
+    EXPECT_EQ(a->left_path.holds, b->left_path.holds);
+    EXPECT_EQ(a->left_path.epoch, b->left_path.epoch);
+    EXPECT_EQ(b->left_path.start, nullptr);
+    EXPECT_EQ(b->free_cells, nullptr);
+    for (int c = a->cell_pool_pos; c < kCellPoolSize; ++c)
+        EXPECT_EQ(b->cell_pool[c].node, nullptr) << "unused cell " << c << " left as the memory held it";
 }
 
 TEST(HeadCells, ReleasedCellsComeBackLastInFirstOut) {

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,16 @@ inline CodeModel model;
 namespace vt {
 
 using Bytes = std::vector<unsigned char>;
+
+// Whether a and b hold the same bytes up to left_path, but for the
+// child-order pass's own notes of its path, each node's path_mark: those
+// depend on how much of the path the pass walked, not on the model.
+inline bool same_up_to_path_notes(const CodeModel& a, const CodeModel& b) {
+    auto x = std::make_unique<CodeModel>(a);
+    auto y = std::make_unique<CodeModel>(b);
+    for (int i = 0; i < kNodeCount; ++i) x->nodes[i].path_mark = y->nodes[i].path_mark = 0;
+    return std::memcmp(x.get(), y.get(), offsetof(CodeModel, left_path)) == 0;
+}
 
 inline Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
