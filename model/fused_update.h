@@ -24,6 +24,20 @@
 #include "increment_climb.h"
 #include "model.h"
 
+// The order test above for a node of weight w whose next is nx and whose
+// parent is p: nx->weight > w + Amount when nx is p, else > w + total.
+// Amount <= total, so room beyond total passes either way, and only below
+// that does it matter whether nx is the parent; a next that is the parent
+// with room between the two is rare, so the common case is one comparison
+// and a branch rather than a choice of the limit on every node.
+template <int64_t Amount, int Rounds>
+VOREK_HOT_INLINE bool fused_room(const Node* nx, const Node* p, int64_t w) {
+    constexpr int64_t total = Amount * Rounds;
+    const int64_t x = nx->weight;
+    if (VOREK_LIKELY(x > w + total)) return true;
+    return nx == p && x > w + Amount;
+}
+
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
 // written for the hot path.  Only the root has no next, only the first node
 // of the list (a leaf) has no prev, and the root, alone and last, always
@@ -41,7 +55,7 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
         const Node* nx = leaf->next;
         const Node* pv = leaf->prev;
         int64_t w = leaf->weight;
-        if (nx->weight <= w + (nx == node ? Amount : total) || (pv && pv->weight == w)) return leaf;
+        if (!fused_room<Amount, Rounds>(nx, node, w) || (pv && pv->weight == w)) return leaf;
         visit(leaf, node);
     }
     Node* below = leaf;  // passed, weight not raised yet
@@ -50,7 +64,7 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
         const Node* nx = node->next;
         const Node* pv = node->prev;
         int64_t w = node->weight;
-        if (nx->weight <= w + (nx == p ? Amount : total) || pv->weight == w) {
+        if (!fused_room<Amount, Rounds>(nx, p, w) || pv->weight == w) {
             for (Node* m = leaf; m != below; m = m->parent) m->weight -= total;
             return node;
         }

@@ -175,6 +175,36 @@ TEST(PerfShortcuts, UpdateMatchesLiteralFieldByField) {
     }
 }
 
+// fused_room, one comparison with room for all rounds and the parent asked
+// about only where that fails, against the limit chosen first, for every
+// room around both limits, with the next as the parent and as another node.
+template <int64_t Amount, int Rounds>
+void check_fused_room() {
+    constexpr int64_t total = Amount * Rounds;
+    Node parent{}, other{};
+    int passed = 0, narrow = 0;
+    for (int64_t w : {int64_t{1}, int64_t{512}, int64_t{1024}, int64_t{777777}}) {
+        for (int64_t room = -2; room <= total + 2; ++room) {
+            for (Node* nx : {&parent, &other}) {
+                nx->weight = w + room;
+                bool chosen = nx->weight > w + (nx == &parent ? Amount : total);
+                ASSERT_EQ((fused_room<Amount, Rounds>(nx, &parent, w)), chosen)
+                    << "weight " << w << ", room " << room << (nx == &parent ? ", next the parent" : "");
+                passed += chosen;
+                narrow += chosen && room <= total;
+            }
+        }
+    }
+    EXPECT_GT(passed, 0);
+    EXPECT_EQ(narrow, 4 * static_cast<int>(total - Amount));
+}
+
+TEST(PerfShortcuts, FusedRoomIsTheLimitOfItsNext) {
+    check_fused_room<512, 2>();
+    check_fused_room<512, 1>();
+    check_fused_room<3, 4>();
+}
+
 // The prefix counting off, as the decoder has it through a first
 // occurrence and while its table is aside: the model is the same.
 TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
