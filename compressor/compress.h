@@ -9,9 +9,21 @@
 #include "model.h"
 #include "vorek.h"
 
+// A byte's code word as last collected: valid while the model's
+// tree_changes is still `tree_at`.  Code words depend on the left, right
+// and parent links alone, and tree_changes counts every change of those
+// (model.h), so while it stands still the walk from the leaf would collect
+// the same bits.  Only code words of at most 64 bits are kept.
+struct KeptCodeWord {
+    uint64_t tree_at;  // UINT64_MAX, which tree_changes never reaches: none kept
+    uint64_t bits;     // as CodeWordBits::bits
+    int n;
+};
+
 struct vorek_encoder {
     CodeModel model;
     CodeWriter writer;
+    KeptCodeWord kept[256];
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule

@@ -1,22 +1,33 @@
-// The encoder's inner loop: one climb per byte collects the code word and,
-// where it can, applies the update on the way.
+// The encoder's inner loop: each byte's code word, kept from the byte's
+// last one while the tree stands or collected on a climb, and its update.
 #include "code_word_bits.h"
 #include "compress.h"
 #include "fused_update.h"
 
 namespace {
 
-// A repeated byte: two increments of 512.  One climb collects the code
-// word (from the tree before the update) and applies the fused increment
-// on the way; that changes only weights, so the bits are those of the tree
-// as it stood.  Where the fused test fails, the increments run one by one
-// after the code word is complete.
-bool encode_repeated(vorek_encoder& e, Node* leaf) {
+// Puts the code word of c, whose leaf is `leaf`, from the tree as it
+// stands: the one kept for c while no link has changed since, else walked
+// from the leaf and kept.
+VOREK_HOT_INLINE void put_code_of(vorek_encoder& e, int c, const Node* leaf) {
+    KeptCodeWord& k = e.kept[c];
+    const uint64_t tree_at = e.model.tree_changes;
+    if (k.tree_at == tree_at) return put_code_word(e.writer, k.bits, k.n);
     CodeWordBits cw;
-    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
-    if (stop) cw.add_rest(stop);
+    cw.add_rest(leaf);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
+    if (cw.n <= 64) k = KeptCodeWord{tree_at, cw.bits, cw.n};
+}
+
+// A repeated byte: two increments of 512.  The fused climb changes only
+// weights, or nothing where its test fails, so after it the links are
+// those before the update and give the code word; where the test fails,
+// the increments run one by one after it is put.
+bool encode_repeated(vorek_encoder& e, int c) {
+    Node* leaf = e.model.leaf_of[c];
+    Node* stop = fused_climb<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
+    put_code_of(e, c, leaf);
     return !stop || increment_twice_512(e.model, leaf);
 }
 
@@ -58,7 +69,7 @@ VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const
     CodeModel& m = e.model;
     while (p < end && m.unseen_count != 0) {
         int c = *p++;
-        bool ok = m.seen[c] ? encode_repeated(e, m.leaf_of[c]) : encode_first(e, c);
+        bool ok = m.seen[c] ? encode_repeated(e, c) : encode_first(e, c);
         if (!ok) break;
     }
     return p;
@@ -80,6 +91,7 @@ void encoder_init(vorek_encoder& e) {
     // The counts of prefix changes serve the decoder's table alone.
     e.model.track_prefixes = false;
     code_writer_init(e.writer);
+    for (KeptCodeWord& k : e.kept) k.tree_at = UINT64_MAX;
     e.result = VOREK_OK;
     e.ended = false;
 }

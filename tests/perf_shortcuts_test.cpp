@@ -205,6 +205,50 @@ TEST(PerfShortcuts, FusedRoomIsTheLimitOfItsNext) {
     check_fused_room<3, 4>();
 }
 
+// The code word of a leaf, walked from it to the root, as a kept code word
+// holds it: bit k from the end in bit k.
+KeptCodeWord walked_code_word(const CodeModel& m, int c) {
+    KeptCodeWord w{m.tree_changes, 0, 0};
+    for (const Node* n = m.leaf_of[c]; n->parent; n = n->parent) {
+        if (w.n < 64) w.bits |= static_cast<uint64_t>(n->parent->right == n) << w.n;
+        ++w.n;
+    }
+    return w;
+}
+
+// The encoder keeps a byte's code word while tree_changes stands still:
+// before every byte, each code word it holds as valid is the one walked
+// from the tree, and the stream is the step-by-step writer's.  The inputs
+// use many of the kept words.
+TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long used = 0;
+    for (const Bytes& input : all) {
+        vt::Encoder e = vt::new_encoder();
+        for (size_t i = 0; i < input.size(); ++i) {
+            for (int c = 0; c < 256; ++c) {
+                const KeptCodeWord& k = e->kept[c];
+                if (k.tree_at != e->model.tree_changes) continue;
+                KeptCodeWord w = walked_code_word(e->model, c);
+                ASSERT_EQ(k.n, w.n) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+                ASSERT_EQ(k.bits, w.bits) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+            }
+            const KeptCodeWord& k = e->kept[input[i]];
+            used += k.tree_at == e->model.tree_changes;
+            ASSERT_EQ(encode_bytes(*e, &input[i], 1), 1u);
+            unsigned char out[256];
+            while (drain_code_buffer(e->writer, out, sizeof out) != 0) {
+            }
+        }
+        vt::Compressed literal = vt::compress_literal_bytes(input);
+        vt::Compressed fast = vt::compress_bytes(input);
+        ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
+    }
+    EXPECT_GT(used, 1000);
+    
+}
+
 // The prefix counting off, as the decoder has it through a first
 // occurrence and while its table is aside: the model is the same.
 TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
