@@ -41,11 +41,29 @@ VOREK_HOT_INLINE bool fused_room(const Node* nx, const Node* p, int64_t w) {
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
 // written for the hot path.  Only the root has no next, only the first node
 // of the list (a leaf) has no prev, and the root, alone and last, always
-// passes.  Each node's weight is raised only once its parent has passed, so
-// a prev that is the child on the path still shows its old, lighter weight
-// and needs no case of its own.  Calls visit(node, parent) for every node
-// below the root that passed.  Returns none on success; otherwise the node
-// that failed, with every weight as it was.
+// passes.  Each node's weight is raised as soon as it passes, so a prev
+// that is the child on the path shows its new weight.  That only makes the
+// test stricter: the child's old weight is below its parent's (the
+// sibling weighs at least 1), so the test read with it never fails there,
+// and with the new one it fails when the two are equal, which hands the
+// byte to the calls one by one, exact whatever this test says.  No other
+// node that a test reads has been raised: the next is heavier than the
+// node, and every node before it on the path but the child lies before
+// the child in the list.  Calls visit(node, parent) for every node below
+// the root that passed.  Returns none on success; otherwise the node that
+// failed, with every weight as it was.
+template <int64_t Amount, int Rounds>
+VOREK_HOT_INLINE bool fused_passes(const Node* n, const Node* p) {
+    const int64_t w = n->weight;
+    return fused_room<Amount, Rounds>(n->next, p, w) && n->prev->weight != w;
+}
+
+template <int64_t Amount, int Rounds>
+inline Node* fused_undo(Node* leaf, Node* failed_at) {
+    for (Node* m = leaf; m != failed_at; m = m->parent) m->weight -= Amount * Rounds;
+    return failed_at;
+}
+
 template <int64_t Amount, int Rounds, typename Visit>
 inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
@@ -56,24 +74,22 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
         const Node* pv = leaf->prev;
         int64_t w = leaf->weight;
         if (!fused_room<Amount, Rounds>(nx, node, w) || (pv && pv->weight == w)) return leaf;
+        leaf->weight = w + total;
         visit(leaf, node);
     }
-    Node* below = leaf;  // passed, weight not raised yet
-    while (node != root) {
+    // Two nodes a round, so that node and parent trade no registers.
+    for (;;) {
+        if (node == root) break;
         Node* p = node->parent;
-        const Node* nx = node->next;
-        const Node* pv = node->prev;
-        int64_t w = node->weight;
-        if (!fused_room<Amount, Rounds>(nx, p, w) || pv->weight == w) {
-            for (Node* m = leaf; m != below; m = m->parent) m->weight -= total;
-            return node;
-        }
-        below->weight += total;
+        if (!fused_passes<Amount, Rounds>(node, p)) return fused_undo<Amount, Rounds>(leaf, node);
+        node->weight += total;
         visit(node, p);
-        below = node;
-        node = p;
+        if (p == root) break;
+        node = p->parent;
+        if (!fused_passes<Amount, Rounds>(p, node)) return fused_undo<Amount, Rounds>(leaf, p);
+        p->weight += total;
+        visit(p, node);
     }
-    below->weight += total;
     root->weight += total;
     return nullptr;
 }

@@ -367,6 +367,48 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     dst.left_path.old_parent = node(dst.left_path.old_parent);
 }
 
+// The fused climb of a repeated byte against the two increments it stands
+// for, from models reached by varied inputs: where it passes, the model is
+// the one two increment_weight(leaf, 512) leave, and it has visited the
+// path from the leaf up, the root aside; where it stops, at the leaf or
+// above, the model is as it was.
+TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
+    auto base = std::make_unique<CodeModel>();
+    auto fused = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    int passed = 0, stopped_at_leaf = 0, stopped_above = 0;
+    for (const Bytes& input : inputs()) {
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            const int c = input[i];
+            if (base->unseen_count != 0 && base->seen[c]) {
+                copy_model(*fused, *base);
+                std::vector<int> visited, path;
+                Node* stop = fused_climb<512, 2>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
+                    EXPECT_EQ(n->parent, p);
+                    visited.push_back(node_index(*fused, n));
+                });
+                if (!stop) {
+                    copy_model(*literal, *base);
+                    increment_weight(*literal, literal->leaf_of[c], 512);
+                    increment_weight(*literal, literal->leaf_of[c], 512);
+                    ASSERT_TRUE(same_model(*fused, *literal)) << "byte " << i << " of an input of " << input.size();
+                    for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) path.push_back(node_index(*base, n));
+                    ASSERT_EQ(visited, path) << "byte " << i << " of an input of " << input.size();
+                    ++passed;
+                } else {
+                    ASSERT_TRUE(same_model(*fused, *base)) << "byte " << i << " of an input of " << input.size();
+                    (stop == fused->leaf_of[c] ? stopped_at_leaf : stopped_above) += 1;
+                }
+            }
+            update_symbol_literal(*base, c);
+        }
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(stopped_at_leaf, 10);
+    EXPECT_GT(stopped_above, 10);
+}
+
 // The child-order pass against its rule written out plainly, at every
 // internal node of models reached by varied inputs: the walk from
 // list_start makes each node on the way its parent's left child, then the
