@@ -44,6 +44,8 @@ inline size_t code_room(const CodeWriter& w) { return sizeof w.buf - w.len; }
 
 // A code word of n bits (1..64), first bit most significant.
 inline void put_code_word(CodeWriter& w, uint64_t code, int n);
+// The same for n at most 32.
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int n);
 // A code word of more than 64 bits: `words` from the last bits up, the
 // first bits in words[count - 1], which holds n_top bits.
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top);
@@ -104,6 +106,14 @@ inline void log_code_word(CodeWriter& w, uint64_t last_bits) {
 // After a code word's bits are counted in total_bits.
 inline void settle_now_and_then(CodeWriter& w) {
     if (w.word_count % kCodeWordSettle == 0) settle_code_words(w);
+}
+
+// The same for a code word of at most 32 bits.
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int n) {
+    log_code_word(w, code);
+    w.total_bits += static_cast<uint64_t>(n);
+    settle_now_and_then(w);
+    append_bits(w, code, n);
 }
 
 inline void put_code_word(CodeWriter& w, uint64_t code, int n) {

@@ -9,21 +9,23 @@
 #include "model.h"
 #include "vorek.h"
 
-// A byte's code word as last collected: valid while the model's
-// tree_changes is still `tree_at`.  Code words depend on the left, right
-// and parent links alone, and tree_changes counts every change of those
-// (model.h), so while it stands still the walk from the leaf would collect
-// the same bits.  Only code words of at most 64 bits are kept.
-struct KeptCodeWord {
-    uint64_t tree_at;  // UINT64_MAX, which tree_changes never reaches: none kept
-    uint64_t bits;     // as CodeWordBits::bits
-    int n;
+// The code words of the bytes as last collected, byte c's valid while the
+// model's tree_changes is still kept_at[c].  Code words depend on the left,
+// right and parent links alone, and tree_changes counts every change of
+// those (model.h), so while it stands still the walk from the leaf would
+// collect the same bits.  Only code words of at most 32 bits are kept: they
+// go to the code writer in one piece.  Three arrays rather than one of
+// records, so that each is read at an index the byte gives as it is.
+struct KeptCodeWords {
+    uint64_t at[256];    // UINT64_MAX, which tree_changes never reaches: none kept
+    uint64_t bits[256];  // as CodeWordBits::bits
+    int32_t n[256];
 };
 
 struct vorek_encoder {
     CodeModel model;
     CodeWriter writer;
-    KeptCodeWord kept[256];
+    KeptCodeWords kept;
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule

@@ -10,14 +10,18 @@ namespace {
 // stands: the one kept for c while no link has changed since, else walked
 // from the leaf and kept.
 VOREK_HOT_INLINE void put_code_of(vorek_encoder& e, int c, const Node* leaf) {
-    KeptCodeWord& k = e.kept[c];
+    KeptCodeWords& k = e.kept;
     const uint64_t tree_at = e.model.tree_changes;
-    if (k.tree_at == tree_at) return put_code_word(e.writer, k.bits, k.n);
+    if (k.at[c] == tree_at) return put_short_code_word(e.writer, k.bits[c], k.n[c]);
     CodeWordBits cw;
     cw.add_rest(leaf);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
-    if (cw.n <= 64) k = KeptCodeWord{tree_at, cw.bits, cw.n};
+    if (cw.n <= 32) {
+        k.at[c] = tree_at;
+        k.bits[c] = cw.bits;
+        k.n[c] = cw.n;
+    }
 }
 
 // A repeated byte: two increments of 512.  The fused climb changes only
@@ -61,16 +65,21 @@ bool encode_first(vorek_encoder& e, int c) {
 }
 
 // The bytes from p to end, or up to a fault of the model, while some values
-// are unseen; stops early once all are seen.  Returns where it stopped: a
+// are unseen (some are, on entry); stops early once all are seen.  Returns where it stopped: a
 // fault is left in the model.  Apart from the loop once every value is
 // seen, so that neither loop holds the other's climb in its registers.
 VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const unsigned char* p,
                                                         const unsigned char* end) {
     CodeModel& m = e.model;
-    while (p < end && m.unseen_count != 0) {
+    // Only a first occurrence changes the count of unseen values, so only
+    // after one is it tested again.
+    while (p < end) {
         int c = *p++;
-        bool ok = m.seen[c] ? encode_repeated(e, c) : encode_first(e, c);
-        if (!ok) break;
+        if (m.seen[c]) {
+            if (!encode_repeated(e, c)) break;
+        } else if (!encode_first(e, c) || m.unseen_count == 0) {
+            break;
+        }
     }
     return p;
 }
@@ -91,7 +100,7 @@ void encoder_init(vorek_encoder& e) {
     // The counts of prefix changes serve the decoder's table alone.
     e.model.track_prefixes = false;
     code_writer_init(e.writer);
-    for (KeptCodeWord& k : e.kept) k.tree_at = UINT64_MAX;
+    for (uint64_t& at : e.kept.at) at = UINT64_MAX;
     e.result = VOREK_OK;
     e.ended = false;
 }

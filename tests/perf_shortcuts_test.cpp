@@ -205,10 +205,14 @@ TEST(PerfShortcuts, FusedRoomIsTheLimitOfItsNext) {
     check_fused_room<3, 4>();
 }
 
-// The code word of a leaf, walked from it to the root, as a kept code word
-// holds it: bit k from the end in bit k.
-KeptCodeWord walked_code_word(const CodeModel& m, int c) {
-    KeptCodeWord w{m.tree_changes, 0, 0};
+// The code word of a leaf, walked from it to the root: bit k from the end
+// in bit k, as CodeWordBits collects it, and its length.
+struct WalkedCodeWord {
+    uint64_t bits;
+    int n;
+};
+WalkedCodeWord walked_code_word(const CodeModel& m, int c) {
+    WalkedCodeWord w{0, 0};
     for (const Node* n = m.leaf_of[c]; n->parent; n = n->parent) {
         if (w.n < 64) w.bits |= static_cast<uint64_t>(n->parent->right == n) << w.n;
         ++w.n;
@@ -226,16 +230,15 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
     long used = 0;
     for (const Bytes& input : all) {
         vt::Encoder e = vt::new_encoder();
+        const KeptCodeWords& k = e->kept;
         for (size_t i = 0; i < input.size(); ++i) {
             for (int c = 0; c < 256; ++c) {
-                const KeptCodeWord& k = e->kept[c];
-                if (k.tree_at != e->model.tree_changes) continue;
-                KeptCodeWord w = walked_code_word(e->model, c);
-                ASSERT_EQ(k.n, w.n) << "byte " << c << " before byte " << i << " of an input of " << input.size();
-                ASSERT_EQ(k.bits, w.bits) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+                if (k.at[c] != e->model.tree_changes) continue;
+                WalkedCodeWord w = walked_code_word(e->model, c);
+                ASSERT_EQ(k.n[c], w.n) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+                ASSERT_EQ(k.bits[c], w.bits) << "byte " << c << " before byte " << i << " of an input of " << input.size();
             }
-            const KeptCodeWord& k = e->kept[input[i]];
-            used += k.tree_at == e->model.tree_changes;
+            used += k.at[input[i]] == e->model.tree_changes;
             ASSERT_EQ(encode_bytes(*e, &input[i], 1), 1u);
             unsigned char out[256];
             while (drain_code_buffer(e->writer, out, sizeof out) != 0) {
@@ -246,7 +249,6 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
         ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
     }
     EXPECT_GT(used, 1000);
-    
 }
 
 // The prefix counting off, as the decoder has it through a first
