@@ -10,7 +10,7 @@
 #include "vorek.h"
 
 // The code words of the bytes as last collected, byte c's valid while the
-// model's tree_changes is still kept_at[c].  Code words depend on the left,
+// model's tree_changes is still at[c].  Code words depend on the left,
 // right and parent links alone, and tree_changes counts every change of
 // those (model.h), so while it stands still the walk from the leaf would
 // collect the same bits.  Only code words of at most 32 bits are kept: they

@@ -65,9 +65,10 @@ bool encode_first(vorek_encoder& e, int c) {
 }
 
 // The bytes from p to end, or up to a fault of the model, while some values
-// are unseen (some are, on entry); stops early once all are seen.  Returns where it stopped: a
-// fault is left in the model.  Apart from the loop once every value is
-// seen, so that neither loop holds the other's climb in its registers.
+// are unseen (some are, on entry); stops early once all are seen.  Returns
+// where it stopped: a fault is left in the model.  Apart from the loop once
+// every value is seen, so that neither loop holds the other's climb in its
+// registers.
 VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const unsigned char* p,
                                                         const unsigned char* end) {
     CodeModel& m = e.model;

@@ -38,32 +38,38 @@ VOREK_HOT_INLINE bool fused_room(const Node* nx, const Node* p, int64_t w) {
     return nx == p && x > w + Amount;
 }
 
-// The fused increment of `Rounds` x `Amount` from `leaf`, the test above
-// written for the hot path.  Only the root has no next, only the first node
-// of the list (a leaf) has no prev, and the root, alone and last, always
-// passes.  Each node's weight is raised as soon as it passes, so a prev
-// that is the child on the path shows its new weight.  That only makes the
-// test stricter: the child's old weight is below its parent's (the
-// sibling weighs at least 1), so the test read with it never fails there,
-// and with the new one it fails when the two are equal, which hands the
-// byte to the calls one by one, exact whatever this test says.  No other
-// node that a test reads has been raised: the next is heavier than the
-// node, and every node before it on the path but the child lies before
-// the child in the list.  Calls visit(node, parent) for every node below
-// the root that passed.  Returns none on success; otherwise the node that
-// failed, with every weight as it was.
+// The test above for n, a node below the root and above the leaf (so
+// with a prev), whose parent is p.
 template <int64_t Amount, int Rounds>
 VOREK_HOT_INLINE bool fused_passes(const Node* n, const Node* p) {
     const int64_t w = n->weight;
     return fused_room<Amount, Rounds>(n->next, p, w) && n->prev->weight != w;
 }
 
+// Takes back what the climb added, from the leaf up to the node that
+// failed, which gained nothing, and returns that node.
 template <int64_t Amount, int Rounds>
 inline Node* fused_undo(Node* leaf, Node* failed_at) {
-    for (Node* m = leaf; m != failed_at; m = m->parent) m->weight -= Amount * Rounds;
+    for (Node* n = leaf; n != failed_at; n = n->parent) n->weight -= Amount * Rounds;
     return failed_at;
 }
 
+// The fused increment of `Rounds` x `Amount` from `leaf`, the test above
+// written for the hot path.  Only the root has no next, only the first node
+// of the list (a leaf) has no prev, and the root, alone and last, always
+// passes.  Each node's weight is raised as soon as it passes, so a prev
+// that is the child on the path shows its new weight.  That only makes the
+// test stricter: the child's old weight is below its parent's (the sibling
+// weighs at least 1), so the test read with it never fails there, and with
+// the new one it fails when the two are equal, which hands the byte to the
+// calls one by one, exact whatever this test says.  No other node that a
+// test reads has been raised: the raised nodes, those below on the path,
+// are lighter than the node, so all lie before it in the list and none is
+// its next; and all but the child are lighter than the child, so lie
+// before it, while the prev is the child or lies after it.  Calls
+// visit(node, parent) for every node below the root that passed.  Returns
+// none on success; otherwise the node that failed, with every weight as it
+// was.
 template <int64_t Amount, int Rounds, typename Visit>
 inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
