@@ -6,32 +6,33 @@
 
 namespace {
 
-// Puts the code word of c, whose leaf is `leaf`, from the tree as it
-// stands: the one kept for c while no link has changed since, else walked
-// from the leaf and kept.
-VOREK_HOT_INLINE void put_code_of(vorek_encoder& e, int c, const Node* leaf) {
-    KeptCodeWords& k = e.kept;
-    const uint64_t tree_at = e.model.tree_changes;
-    if (k.at[c] == tree_at) return put_short_code_word(e.writer, k.bits[c], k.n[c]);
+// A repeated byte: two increments of 512, with the code word kept for c,
+// valid while no link has changed since.  The fused climb changes only
+// weights, or nothing where its test fails, and the increments one by one
+// run after the code word is put.
+VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
+    Node* leaf = e.model.leaf_of[c];
+    Node* stop = fused_climb<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
+    put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
+    return !stop || increment_twice_512(e.model, leaf);
+}
+
+// The same without a valid kept code word: the climb collects it (from the
+// tree before the update, as the fused climb changes only weights), the
+// rest of it from where the fused test fails, and it is kept.
+VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
+    Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    cw.add_rest(leaf);
+    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
     if (cw.n <= 32) {
-        k.at[c] = tree_at;
+        KeptCodeWords& k = e.kept;
+        k.at[c] = e.model.tree_changes;
         k.bits[c] = cw.bits;
         k.n[c] = cw.n;
     }
-}
-
-// A repeated byte: two increments of 512.  The fused climb changes only
-// weights, or nothing where its test fails, so after it the links are
-// those before the update and give the code word; where the test fails,
-// the increments run one by one after it is put.
-bool encode_repeated(vorek_encoder& e, int c) {
-    Node* leaf = e.model.leaf_of[c];
-    Node* stop = fused_climb<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
-    put_code_of(e, c, leaf);
     return !stop || increment_twice_512(e.model, leaf);
 }
 
@@ -74,9 +75,13 @@ VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const
     CodeModel& m = e.model;
     // Only a first occurrence changes the count of unseen values, so only
     // after one is it tested again.
+    // A code word is kept only for a byte seen before, so a byte with one
+    // valid needs no look at `seen`.
     while (p < end) {
         int c = *p++;
-        if (m.seen[c]) {
+        if (e.kept.at[c] == m.tree_changes) {
+            if (!encode_repeated_kept(e, c)) break;
+        } else if (m.seen[c]) {
             if (!encode_repeated(e, c)) break;
         } else if (!encode_first(e, c) || m.unseen_count == 0) {
             break;
