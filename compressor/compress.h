@@ -15,11 +15,12 @@
 // those (model.h), so while it stands still the walk from the leaf would
 // collect the same bits.  Only code words of at most 32 bits are kept: they
 // go to the code writer in one piece.  Three arrays rather than one of
-// records, so that each is read at an index the byte gives as it is.
+// records, so that each is read at an index the byte gives as it is; the
+// lengths 64 bits wide, as the writer adds them to 64-bit counts.
 struct KeptCodeWords {
     uint64_t at[256];    // UINT64_MAX, which tree_changes never reaches: none kept
     uint64_t bits[256];  // as CodeWordBits::bits
-    int32_t n[256];
+    int64_t n[256];
 };
 
 struct vorek_encoder {
