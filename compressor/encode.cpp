@@ -12,7 +12,7 @@ namespace {
 // run after the code word is put.
 VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
-    Node* stop = fused_climb<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
+    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
     put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
     return !stop || increment_twice_512(e.model, leaf);
 }
@@ -23,7 +23,7 @@ VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
 VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);

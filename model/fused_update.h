@@ -70,7 +70,10 @@ inline Node* fused_undo(Node* leaf, Node* failed_at) {
 // visit(node, parent) for every node below the root that passed.  Returns
 // none on success; otherwise the node that failed, with every weight as it
 // was.
-template <int64_t Amount, int Rounds, typename Visit>
+//
+// `LeafHasPrev`: the leaf is known not to be first in the list, so its prev
+// is read without a test (fused_climb_seen below).
+template <int64_t Amount, int Rounds, bool LeafHasPrev = false, typename Visit>
 inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* const root = m.root;
@@ -79,7 +82,7 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
         const Node* nx = leaf->next;
         const Node* pv = leaf->prev;
         int64_t w = leaf->weight;
-        if (!fused_room<Amount, Rounds>(nx, node, w) || (pv && pv->weight == w)) return leaf;
+        if (!fused_room<Amount, Rounds>(nx, node, w) || ((LeafHasPrev || pv) && pv->weight == w)) return leaf;
         leaf->weight = w + total;
         visit(leaf, node);
     }
@@ -98,6 +101,22 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     }
     root->weight += total;
     return nullptr;
+}
+
+// fused_climb for the leaf of a byte seen before, while some value is still
+// unseen: such a leaf is never first in the list, so it has a prev.  The
+// first node of the list weighs least, and an unseen leaf weighs less than
+// any seen one.  A seen leaf reached at least 512 in its first occurrence's
+// ramp and gained 512 after it, so weighs at least 1024, and weights never
+// fall.  An unseen leaf starts at 1 and gains weight only in a top-up, 1 at
+// a time, as the first node of the list, so from no more than the leaf of
+// the byte that occurs, which the top-up does not raise: after k first
+// occurrences an unseen leaf weighs at most 512 + k, as that leaf's ramp
+// ends at 512 or at its own weight, at most 512 + k - 1.  While a value is
+// unseen k is at most 255, and 767 is below 1024.
+template <int64_t Amount, int Rounds, typename Visit>
+VOREK_HOT_INLINE Node* fused_climb_seen(CodeModel& m, Node* leaf, Visit visit) {
+    return fused_climb<Amount, Rounds, true>(m, leaf, visit);
 }
 
 
@@ -128,7 +147,7 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
         return increment_climb<1024>(m, leaf);
     }
     if (m.seen[b]) {
-        if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
+        if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
         return increment_twice_512(m, leaf);
     }
     first();

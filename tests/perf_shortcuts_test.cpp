@@ -369,6 +369,44 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     dst.left_path.old_parent = node(dst.left_path.old_parent);
 }
 
+// While a value is unseen, every seen leaf weighs at least 1024 and every
+// unseen one at most 512 plus the count of first occurrences so far, so
+// the first node of the list, which weighs least, is never a seen leaf:
+// fused_climb_seen reads a seen leaf's prev without a test.  Checked after
+// every byte of varied inputs, the inputs with every value among them.
+TEST(PerfShortcuts, SeenLeafIsNeverFirstWhileValuesAreUnseen) {
+    auto m = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long checked = 0;
+    int64_t heaviest_unseen = 0;
+    for (const Bytes& input : all) {
+        model_init(*m);
+        for (size_t i = 0; i < input.size() && m->unseen_count != 0; ++i) {
+            update_symbol(*m, input[i]);
+            if (m->unseen_count == 0) break;
+            const int64_t first_occurrences = 256 - m->unseen_count;
+            const Node* first = m->list_start;
+            while (first->prev) first = first->prev;
+            for (int c = 0; c < 256; ++c) {
+                const Node* leaf = m->leaf_of[c];
+                if (m->seen[c]) {
+                    ASSERT_GE(leaf->weight, 1024) << "byte " << c << " after byte " << i;
+                    ASSERT_NE(leaf, first) << "byte " << c << " after byte " << i;
+                    ASSERT_NE(leaf->prev, nullptr) << "byte " << c << " after byte " << i;
+                    ++checked;
+                } else {
+                    ASSERT_LE(leaf->weight, 512 + first_occurrences) << "byte " << c << " after byte " << i;
+                    heaviest_unseen = std::max(heaviest_unseen, leaf->weight);
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
+    // Top-ups do raise unseen leaves, some far past 1.
+    EXPECT_GT(heaviest_unseen, 256);
+}
+
 // The fused climb of a repeated byte against the two increments it stands
 // for, from models reached by varied inputs: where it passes, the model is
 // the one two increment_weight(leaf, 512) leave, and it has visited the
@@ -386,7 +424,7 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
             if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*fused, *base);
                 std::vector<int> visited, path;
-                Node* stop = fused_climb<512, 2>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
+                Node* stop = fused_climb_seen<512, 2>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
                     EXPECT_EQ(n->parent, p);
                     visited.push_back(node_index(*fused, n));
                 });
