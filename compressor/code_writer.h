@@ -51,8 +51,8 @@ inline size_t code_room(const CodeWriter& w) { return sizeof w.buf - w.len; }
 
 // A code word of n bits (1..64), first bit most significant.
 inline void put_code_word(CodeWriter& w, uint64_t code, int n);
-// The same for n at most 32.
-inline void put_short_code_word(CodeWriter& w, uint64_t code, int n);
+// The same for n at most 32 (64 bits wide, as the log keeps it).
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int64_t n);
 // A code word of more than 64 bits: `words` from the last bits up, the
 // first bits in words[count - 1], which holds n_top bits.
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top);
@@ -116,9 +116,9 @@ inline void settle_now_and_then(CodeWriter& w) {
 }
 
 // The same for a code word of at most 32 bits.
-inline void put_short_code_word(CodeWriter& w, uint64_t code, int n) {
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int64_t n) {
     log_code_word(w, code, static_cast<uint64_t>(n));
-    append_bits(w, code, n);
+    append_bits(w, code, static_cast<int>(n));
     settle_now_and_then(w);
 }
 
