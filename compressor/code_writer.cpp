@@ -10,16 +10,13 @@ void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, b
 
 namespace {
 
-// drop_ok at the boundary after word k, given drop_ok at its start: the
-// same as drop_ok_after at every boundary, from what the log keeps.  Its
-// length is the distance to the next start (or to the end of the bits).
-// head_or counts only for span <= 16, where the code word has at most 16
-// bits and all of them are in its last 64; beyond that span > 16 makes the
-// rule's last condition true whatever head_or is.
-int drop_ok_after_word(const CodeWriter& w, uint64_t k, int drop_ok) {
-    uint64_t start = w.word_start[k % kCodeWordLog];
-    uint64_t end = k + 1 == w.word_count ? w.total_bits : w.word_start[(k + 1) % kCodeWordLog];
-    uint64_t n = end - start;
+// drop_ok at the boundary after word k, which begins at bit `start`, given
+// drop_ok at its start: the same as drop_ok_after at every boundary, from
+// what the log keeps.  head_or counts only for span <= 16, where the code
+// word has at most 16 bits and all of them are in its last 64; beyond that
+// span > 16 makes the rule's last condition true whatever head_or is.
+int drop_ok_after_word(const CodeWriter& w, uint64_t k, uint64_t start, int drop_ok) {
+    uint64_t n = w.word_length[k % kCodeWordLog];
     unsigned pos = static_cast<unsigned>(start % 8);
     uint64_t span = pos + n;
     if (span <= 8) return 0;  // began in the boundary's byte
@@ -29,19 +26,22 @@ int drop_ok_after_word(const CodeWriter& w, uint64_t k, int drop_ok) {
     return drop_ok_at_end(span, pos, head_or, tail_ones, drop_ok);
 }
 
-// drop_ok at the boundary before word k, walking back from it to `base`
-// (a multiple of kCodeWordSettle, k - kCodeWordSettle <= base <= k, whose
-// value is settled and whose words are still in the log).  The rule gives
-// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
-// tail_ones and rest depend on the code word alone (drop_ok_at_end): each
-// word either fixes the value after it (the same for drop_ok 0 and 1 at its
-// start) or passes on the value at its start.  So the value before word k is
-// the one fixed by the last word before it that fixes one, or the settled
-// value at base when none of the words from base on does.
-int drop_ok_before(const CodeWriter& w, uint64_t k, uint64_t base) {
+// drop_ok at the boundary before word k, which lies at bit `at`, walking
+// back from it to `base` (a multiple of kCodeWordSettle, k -
+// kCodeWordSettle <= base <= k, whose value is settled and whose words are
+// still in the log); each word begins its length before the next one.  The
+// rule gives began_earlier & tail_ones & (drop_ok | rest), where
+// began_earlier, tail_ones and rest depend on the code word alone
+// (drop_ok_at_end): each word either fixes the value after it (the same for
+// drop_ok 0 and 1 at its start) or passes on the value at its start.  So
+// the value before word k is the one fixed by the last word before it that
+// fixes one, or the settled value at base when none of the words from base
+// on does.
+int drop_ok_before(const CodeWriter& w, uint64_t k, uint64_t at, uint64_t base) {
     for (uint64_t j = k; j > base; --j) {
-        int if_0 = drop_ok_after_word(w, j - 1, 0);
-        int if_1 = drop_ok_after_word(w, j - 1, 1);
+        at -= w.word_length[(j - 1) % kCodeWordLog];
+        int if_0 = drop_ok_after_word(w, j - 1, at, 0);
+        int if_1 = drop_ok_after_word(w, j - 1, at, 1);
         if (if_0 == if_1) return if_0;
     }
     return w.settled_drop_ok[(base / kCodeWordSettle) % 2];
@@ -57,15 +57,14 @@ void settle_code_words(CodeWriter& w) {
     // The log holds the kCodeWordSettle words since the last settled
     // boundary; the slot of the one before that is overwritten, as no word
     // from now on walks back past the last.
+    // The boundary is where the bits written end: the word before it is in.
     uint64_t k = w.word_count;
-    w.settled_drop_ok[(k / kCodeWordSettle) % 2] = drop_ok_before(w, k, k - kCodeWordSettle);
+    w.settled_drop_ok[(k / kCodeWordSettle) % 2] = drop_ok_before(w, k, code_bits_written(w), k - kCodeWordSettle);
 }
 
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top) {
-    log_code_word(w, words[0]);
     uint64_t n = static_cast<uint64_t>(n_top) + 64u * static_cast<uint64_t>(count - 1);
-    w.total_bits += n;
-    settle_now_and_then(w);
+    log_code_word(w, words[0], n);
     for (int k = count - 1; k >= 0; --k) {
         int bits = k == count - 1 ? n_top : 64;
         if (bits > 32) {
@@ -74,9 +73,12 @@ void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_t
         }
         append_bits(w, words[k] & 0xffffffffu, bits);
     }
+    settle_now_and_then(w);
 }
 
 bool finish_code_stream(CodeWriter& w) {
+    // Where the bits end, before the end rule changes what is stored.
+    const uint64_t end = code_bits_written(w);
     // Whole bytes still in the accumulator, then the unfinished byte:
     // completed with 0 bits, or left out when drop_ok allows it.
     while (w.acc_bits >= 8) {
@@ -84,7 +86,7 @@ bool finish_code_stream(CodeWriter& w) {
         w.acc <<= 8;
         w.acc_bits -= 8;
     }
-    int drop_ok = drop_ok_before(w, w.word_count, settled_base(w.word_count));
+    int drop_ok = drop_ok_before(w, w.word_count, end, settled_base(w.word_count));
     if (w.acc_bits > 0 && !drop_ok) w.buf[w.len++] = static_cast<unsigned char>(w.acc >> 56);
     w.acc = 0;
     w.acc_bits = 0;
@@ -102,12 +104,13 @@ bool finish_code_stream(CodeWriter& w) {
         // The words that begin in the last byte: at most 8, with at most 7
         // more in a byte left out after it, all within reach of the log and
         // of the settled boundary before the last one.
+        uint64_t s = end;  // where word k begins, walking back from the end
         for (uint64_t k = w.word_count; k-- > 0;) {
-            uint64_t s = w.word_start[k % kCodeWordLog];
+            s -= w.word_length[k % kCodeWordLog];
             if (s / 8 > last) continue;
             if (s / 8 < last) break;
             int spos = static_cast<int>(s % 8);
-            if (spos != 0 && (byte & (0xFFu >> spos)) == 0 && !drop_ok_before(w, k, settled_base(k)))
+            if (spos != 0 && (byte & (0xFFu >> spos)) == 0 && !drop_ok_before(w, k, s, settled_base(k)))
                 ends_readably = false;
         }
     }

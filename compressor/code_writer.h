@@ -19,16 +19,17 @@ constexpr uint64_t kCodeWordLog = 2 * kCodeWordSettle;
 struct CodeWriter {
     uint64_t acc;      // pending bits, first at the top
     int acc_bits;      // 0..31 between calls
-    uint64_t total_bits;
     uint64_t flushed;  // bytes of the stream before buf[0]
     size_t len;        // bytes stored in buf
     size_t taken;      // of those, bytes already handed out
     bool finished;     // the end rule has been applied
-    // The last code words, word k at k % kCodeWordLog: where it begins in
-    // the stream and its last 64 bits.  drop_ok is not kept per code word:
-    // it is worked out only where it is needed (code_writer.cpp).
+    // The last code words, word k at k % kCodeWordLog: its length and its
+    // last 64 bits.  Where a word begins follows from the lengths of those
+    // after it and the bits written (code_bits_written), so no count of
+    // bits is kept per word.  drop_ok is not kept per code word either: it
+    // is worked out only where it is needed (code_writer.cpp).
     uint64_t word_count;  // 64 bits: the count of code words never wraps
-    uint64_t word_start[kCodeWordLog];
+    uint64_t word_length[kCodeWordLog];
     uint64_t word_last_bits[kCodeWordLog];
     // drop_ok at the boundary before word k for the last two k that are
     // multiples of kCodeWordSettle, the one for k at (k / kCodeWordSettle) % 2.
@@ -38,12 +39,20 @@ struct CodeWriter {
 
 void code_writer_init(CodeWriter& w);
 
+// The bits of the stream so far: those stored, before buf[0] and in it,
+// and those pending in the accumulator.  Until the end rule is applied.
+inline uint64_t code_bits_written(const CodeWriter& w) {
+    return 8 * (w.flushed + w.len) + static_cast<uint64_t>(w.acc_bits);
+}
+
 // Room for one more code word: every put_code_word and put_long_code_word
 // must find at least kCodeWordRoom bytes free.
 inline size_t code_room(const CodeWriter& w) { return sizeof w.buf - w.len; }
 
 // A code word of n bits (1..64), first bit most significant.
 inline void put_code_word(CodeWriter& w, uint64_t code, int n);
+// The same for n at most 32 (64 bits wide, as the log keeps it).
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int64_t n);
 // A code word of more than 64 bits: `words` from the last bits up, the
 // first bits in words[count - 1], which holds n_top bits.
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top);
@@ -93,27 +102,33 @@ inline void append_bits(CodeWriter& w, uint64_t bits, int n) {
 // kCodeWordSettle, from the one kCodeWordSettle words back.
 void settle_code_words(CodeWriter& w);
 
-// Logs a code word that begins at total_bits, of which `last_bits` are the
-// last 64 bits (all of them, with 0 above, for n <= 64).
-inline void log_code_word(CodeWriter& w, uint64_t last_bits) {
+// Logs a code word of n bits, of which `last_bits` are the last 64 bits
+// (all of them, with 0 above, for n <= 64).
+inline void log_code_word(CodeWriter& w, uint64_t last_bits, uint64_t n) {
     uint64_t k = w.word_count++;
-    w.word_start[k % kCodeWordLog] = w.total_bits;
+    w.word_length[k % kCodeWordLog] = n;
     w.word_last_bits[k % kCodeWordLog] = last_bits;
 }
 
-// After a code word's bits are counted in total_bits.
+// After a code word is logged and its bits appended.
 inline void settle_now_and_then(CodeWriter& w) {
     if (w.word_count % kCodeWordSettle == 0) settle_code_words(w);
 }
 
-inline void put_code_word(CodeWriter& w, uint64_t code, int n) {
-    log_code_word(w, code);
-    w.total_bits += static_cast<uint64_t>(n);
+// The same for a code word of at most 32 bits.
+inline void put_short_code_word(CodeWriter& w, uint64_t code, int64_t n) {
+    log_code_word(w, code, static_cast<uint64_t>(n));
+    append_bits(w, code, static_cast<int>(n));
     settle_now_and_then(w);
+}
+
+inline void put_code_word(CodeWriter& w, uint64_t code, int n) {
+    log_code_word(w, code, static_cast<uint64_t>(n));
     if (n > 32) {
         append_bits(w, code >> 32, n - 32);
         code &= 0xffffffffu;
         n = 32;
     }
     append_bits(w, code, n);
+    settle_now_and_then(w);
 }

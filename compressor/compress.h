@@ -9,9 +9,24 @@
 #include "model.h"
 #include "vorek.h"
 
+// The code words of the bytes as last collected, byte c's valid while the
+// model's tree_changes is still at[c].  Code words depend on the left,
+// right and parent links alone, and tree_changes counts every change of
+// those (model.h), so while it stands still the walk from the leaf would
+// collect the same bits.  Only code words of at most 32 bits are kept: they
+// go to the code writer in one piece.  Three arrays rather than one of
+// records, so that each is read at an index the byte gives as it is; the
+// lengths 64 bits wide, as the writer adds them to 64-bit counts.
+struct KeptCodeWords {
+    uint64_t at[256];    // UINT64_MAX, which tree_changes never reaches: none kept
+    uint64_t bits[256];  // as CodeWordBits::bits
+    int64_t n[256];
+};
+
 struct vorek_encoder {
     CodeModel model;
     CodeWriter writer;
+    KeptCodeWords kept;
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule

@@ -1,22 +1,38 @@
-// The encoder's inner loop: one climb per byte collects the code word and,
-// where it can, applies the update on the way.
+// The encoder's inner loop: each byte's code word, kept from the byte's
+// last one while the tree stands or collected on a climb, and its update.
 #include "code_word_bits.h"
 #include "compress.h"
 #include "fused_update.h"
 
 namespace {
 
-// A repeated byte: two increments of 512.  One climb collects the code
-// word (from the tree before the update) and applies the fused increment
-// on the way; that changes only weights, so the bits are those of the tree
-// as it stood.  Where the fused test fails, the increments run one by one
-// after the code word is complete.
-bool encode_repeated(vorek_encoder& e, Node* leaf) {
+// A repeated byte: two increments of 512, with the code word kept for c,
+// valid while no link has changed since.  The fused climb changes only
+// weights, or nothing where its test fails, and the increments one by one
+// run after the code word is put.
+VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
+    Node* leaf = e.model.leaf_of[c];
+    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
+    put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
+    return !stop || increment_twice_512(e.model, leaf);
+}
+
+// The same without a valid kept code word: the climb collects it (from the
+// tree before the update, as the fused climb changes only weights), the
+// rest of it from where the fused test fails, and it is kept.
+VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
+    Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    Node* stop = fused_climb<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
+    if (cw.n <= 32) {
+        KeptCodeWords& k = e.kept;
+        k.at[c] = e.model.tree_changes;
+        k.bits[c] = cw.bits;
+        k.n[c] = cw.n;
+    }
     return !stop || increment_twice_512(e.model, leaf);
 }
 
@@ -50,16 +66,26 @@ bool encode_first(vorek_encoder& e, int c) {
 }
 
 // The bytes from p to end, or up to a fault of the model, while some values
-// are unseen; stops early once all are seen.  Returns where it stopped: a
-// fault is left in the model.  Apart from the loop once every value is
-// seen, so that neither loop holds the other's climb in its registers.
+// are unseen (some are, on entry); stops early once all are seen.  Returns
+// where it stopped: a fault is left in the model.  Apart from the loop once
+// every value is seen, so that neither loop holds the other's climb in its
+// registers.
 VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const unsigned char* p,
                                                         const unsigned char* end) {
     CodeModel& m = e.model;
-    while (p < end && m.unseen_count != 0) {
+    // Only a first occurrence changes the count of unseen values, so only
+    // after one is it tested again.
+    // A code word is kept only for a byte seen before, so a byte with one
+    // valid needs no look at `seen`.
+    while (p < end) {
         int c = *p++;
-        bool ok = m.seen[c] ? encode_repeated(e, m.leaf_of[c]) : encode_first(e, c);
-        if (!ok) break;
+        if (e.kept.at[c] == m.tree_changes) {
+            if (!encode_repeated_kept(e, c)) break;
+        } else if (m.seen[c]) {
+            if (!encode_repeated(e, c)) break;
+        } else if (!encode_first(e, c) || m.unseen_count == 0) {
+            break;
+        }
     }
     return p;
 }
@@ -80,6 +106,7 @@ void encoder_init(vorek_encoder& e) {
     // The counts of prefix changes serve the decoder's table alone.
     e.model.track_prefixes = false;
     code_writer_init(e.writer);
+    for (uint64_t& at : e.kept.at) at = UINT64_MAX;
     e.result = VOREK_OK;
     e.ended = false;
 }

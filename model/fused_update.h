@@ -24,15 +24,56 @@
 #include "increment_climb.h"
 #include "model.h"
 
+// The order test above for a node of weight w whose next is nx and whose
+// parent is p: nx->weight > w + Amount when nx is p, else > w + total.
+// Amount <= total, so room beyond total passes either way, and only below
+// that does it matter whether nx is the parent; a next that is the parent
+// with room between the two is rare, so the common case is one comparison
+// and a branch rather than a choice of the limit on every node.
+template <int64_t Amount, int Rounds>
+VOREK_HOT_INLINE bool fused_room(const Node* nx, const Node* p, int64_t w) {
+    constexpr int64_t total = Amount * Rounds;
+    const int64_t x = nx->weight;
+    if (VOREK_LIKELY(x > w + total)) return true;
+    return nx == p && x > w + Amount;
+}
+
+// The test above for n, a node below the root and above the leaf (so
+// with a prev), whose parent is p.
+template <int64_t Amount, int Rounds>
+VOREK_HOT_INLINE bool fused_passes(const Node* n, const Node* p) {
+    const int64_t w = n->weight;
+    return fused_room<Amount, Rounds>(n->next, p, w) && n->prev->weight != w;
+}
+
+// Takes back what the climb added, from the leaf up to the node that
+// failed, which gained nothing, and returns that node.
+template <int64_t Amount, int Rounds>
+inline Node* fused_undo(Node* leaf, Node* failed_at) {
+    for (Node* n = leaf; n != failed_at; n = n->parent) n->weight -= Amount * Rounds;
+    return failed_at;
+}
+
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
 // written for the hot path.  Only the root has no next, only the first node
 // of the list (a leaf) has no prev, and the root, alone and last, always
-// passes.  Each node's weight is raised only once its parent has passed, so
-// a prev that is the child on the path still shows its old, lighter weight
-// and needs no case of its own.  Calls visit(node, parent) for every node
-// below the root that passed.  Returns none on success; otherwise the node
-// that failed, with every weight as it was.
-template <int64_t Amount, int Rounds, typename Visit>
+// passes.  Each node's weight is raised as soon as it passes, so a prev
+// that is the child on the path shows its new weight.  That only makes the
+// test stricter: the child's old weight is below its parent's (the sibling
+// weighs at least 1), so the test read with it never fails there, and with
+// the new one it fails when the two are equal, which hands the byte to the
+// calls one by one, exact whatever this test says.  No other node that a
+// test reads has been raised: the raised nodes, those below on the path,
+// are lighter than the node, so all lie before it in the list and none is
+// its next; and all but the child are lighter than the child, so lie
+// before it, while the prev is the child or lies after it.  Calls
+// visit(node, parent) for every node below the root that passed.  Returns
+// none on success; otherwise the node that failed, with every weight as it
+// was.
+//
+// `LeafHasPrev`: the leaf is known not to be first in the list, so its prev
+// is read without a test (fused_climb_seen below).
+template <int64_t Amount, int Rounds, bool LeafHasPrev = false, typename Visit>
 inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* const root = m.root;
@@ -41,27 +82,41 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
         const Node* nx = leaf->next;
         const Node* pv = leaf->prev;
         int64_t w = leaf->weight;
-        if (nx->weight <= w + (nx == node ? Amount : total) || (pv && pv->weight == w)) return leaf;
+        if (!fused_room<Amount, Rounds>(nx, node, w) || ((LeafHasPrev || pv) && pv->weight == w)) return leaf;
+        leaf->weight = w + total;
         visit(leaf, node);
     }
-    Node* below = leaf;  // passed, weight not raised yet
-    while (node != root) {
+    // Two nodes a round, so that node and parent trade no registers.
+    for (;;) {
+        if (node == root) break;
         Node* p = node->parent;
-        const Node* nx = node->next;
-        const Node* pv = node->prev;
-        int64_t w = node->weight;
-        if (nx->weight <= w + (nx == p ? Amount : total) || pv->weight == w) {
-            for (Node* m = leaf; m != below; m = m->parent) m->weight -= total;
-            return node;
-        }
-        below->weight += total;
+        if (!fused_passes<Amount, Rounds>(node, p)) return fused_undo<Amount, Rounds>(leaf, node);
+        node->weight += total;
         visit(node, p);
-        below = node;
-        node = p;
+        if (p == root) break;
+        node = p->parent;
+        if (!fused_passes<Amount, Rounds>(p, node)) return fused_undo<Amount, Rounds>(leaf, p);
+        p->weight += total;
+        visit(p, node);
     }
-    below->weight += total;
     root->weight += total;
     return nullptr;
+}
+
+// fused_climb for the leaf of a byte seen before, while some value is still
+// unseen: such a leaf is never first in the list, so it has a prev.  The
+// first node of the list weighs least, and an unseen leaf weighs less than
+// any seen one.  A seen leaf reached at least 512 in its first occurrence's
+// ramp and gained 512 after it, so weighs at least 1024, and weights never
+// fall.  An unseen leaf starts at 1 and gains weight only in a top-up, 1 at
+// a time, as the first node of the list, so from no more than the leaf of
+// the byte that occurs, which the top-up does not raise: after k first
+// occurrences an unseen leaf weighs at most 512 + k, as that leaf's ramp
+// ends at 512 or at its own weight, at most 512 + k - 1.  While a value is
+// unseen k is at most 255, and 767 is below 1024.
+template <int64_t Amount, int Rounds, typename Visit>
+VOREK_HOT_INLINE Node* fused_climb_seen(CodeModel& m, Node* leaf, Visit visit) {
+    return fused_climb<Amount, Rounds, true>(m, leaf, visit);
 }
 
 
@@ -92,7 +147,7 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
         return increment_climb<1024>(m, leaf);
     }
     if (m.seen[b]) {
-        if (!fused_climb<512, 2>(m, leaf, nothing)) return true;
+        if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
         return increment_twice_512(m, leaf);
     }
     first();

@@ -160,8 +160,9 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 // not called again.  Returns false at a fault.
 //
 // Each loop tests the common case first, a node that only gains weight
-// (climb_step's first test), and only then tells a node that moves (room 0)
-// from one that settles.  visit reads links only, so it may come before
+// (climb_step's first test; room > Amount is nx->weight > w + Amount, and
+// that sum is the weight stored), and only then tells a node that moves
+// (room 0) from one that settles.  visit reads links only, so it may come before
 // the weight's store.  After the first move every node is a parent, so
 // internal, and the climb goes on with the exchanges.  The loops stop at
 // the node without next, the root, where increment_weight stops at the
@@ -189,11 +190,12 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         for (; (nx = n->next); n = n->parent) {
             visit(n, n->parent);
             const int64_t w = n->weight;
-            const int64_t room = nx->weight - w;
-            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
-                n->weight = w + Amount;
+            const int64_t raised = w + Amount;
+            if (VOREK_LIKELY(nx->weight > raised && n->prev->weight != w)) {
+                n->weight = raised;
                 continue;
             }
+            const int64_t room = nx->weight - w;
             if (room == 0) break;
             if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
@@ -211,11 +213,12 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         }
         for (; (nx = n->next); n = n->parent) {
             const int64_t w = n->weight;
-            const int64_t room = nx->weight - w;
-            if (VOREK_LIKELY(room > Amount && n->prev->weight != w)) {
-                n->weight = w + Amount;
+            const int64_t raised = w + Amount;
+            if (VOREK_LIKELY(nx->weight > raised && n->prev->weight != w)) {
+                n->weight = raised;
                 continue;
             }
+            const int64_t room = nx->weight - w;
             if (room == 0) {
                 if (!move_to_block_end(m, n)) return false;
                 nx = n->next;

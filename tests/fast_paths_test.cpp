@@ -175,7 +175,10 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
             }
             if (code_room(*writer) < kCodeWordRoom) drain(*writer);
             ASSERT_GE(code_room(*writer), kCodeWordRoom);
-            if (w.size() <= 64)
+            // Short code words go in by either call, by turns.
+            if (w.size() <= 32 && trial % 2 == 1)
+                put_short_code_word(*writer, chunks[0], static_cast<int>(w.size()));
+            else if (w.size() <= 64)
                 put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
             else
                 put_long_code_word(*writer, chunks.data(), static_cast<int>(chunks.size()),

@@ -176,6 +176,82 @@ TEST(PerfShortcuts, UpdateMatchesLiteralFieldByField) {
     }
 }
 
+// fused_room, one comparison with room for all rounds and the parent asked
+// about only where that fails, against the limit chosen first, for every
+// room around both limits, with the next as the parent and as another node.
+template <int64_t Amount, int Rounds>
+void check_fused_room() {
+    constexpr int64_t total = Amount * Rounds;
+    Node parent{}, other{};
+    int passed = 0, narrow = 0;
+    for (int64_t w : {int64_t{1}, int64_t{512}, int64_t{1024}, int64_t{777777}}) {
+        for (int64_t room = -2; room <= total + 2; ++room) {
+            for (Node* nx : {&parent, &other}) {
+                nx->weight = w + room;
+                bool chosen = nx->weight > w + (nx == &parent ? Amount : total);
+                ASSERT_EQ((fused_room<Amount, Rounds>(nx, &parent, w)), chosen)
+                    << "weight " << w << ", room " << room << (nx == &parent ? ", next the parent" : "");
+                passed += chosen;
+                narrow += chosen && room <= total;
+            }
+        }
+    }
+    EXPECT_GT(passed, 0);
+    EXPECT_EQ(narrow, 4 * static_cast<int>(total - Amount));
+}
+
+TEST(PerfShortcuts, FusedRoomIsTheLimitOfItsNext) {
+    check_fused_room<512, 2>();
+    check_fused_room<512, 1>();
+    check_fused_room<3, 4>();
+}
+
+// The code word of a leaf, walked from it to the root: bit k from the end
+// in bit k, as CodeWordBits collects it, and its length.
+struct WalkedCodeWord {
+    uint64_t bits;
+    int n;
+};
+WalkedCodeWord walked_code_word(const CodeModel& m, int c) {
+    WalkedCodeWord w{0, 0};
+    for (const Node* n = m.leaf_of[c]; n->parent; n = n->parent) {
+        if (w.n < 64) w.bits |= static_cast<uint64_t>(n->parent->right == n) << w.n;
+        ++w.n;
+    }
+    return w;
+}
+
+// The encoder keeps a byte's code word while tree_changes stands still:
+// before every byte, each code word it holds as valid is the one walked
+// from the tree, and the stream is the step-by-step writer's.  The inputs
+// use many of the kept words.
+TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long used = 0;
+    for (const Bytes& input : all) {
+        vt::Encoder e = vt::new_encoder();
+        const KeptCodeWords& k = e->kept;
+        for (size_t i = 0; i < input.size(); ++i) {
+            for (int c = 0; c < 256; ++c) {
+                if (k.at[c] != e->model.tree_changes) continue;
+                WalkedCodeWord w = walked_code_word(e->model, c);
+                ASSERT_EQ(k.n[c], w.n) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+                ASSERT_EQ(k.bits[c], w.bits) << "byte " << c << " before byte " << i << " of an input of " << input.size();
+            }
+            used += k.at[input[i]] == e->model.tree_changes;
+            ASSERT_EQ(encode_bytes(*e, &input[i], 1), 1u);
+            unsigned char out[256];
+            while (drain_code_buffer(e->writer, out, sizeof out) != 0) {
+            }
+        }
+        vt::Compressed literal = vt::compress_literal_bytes(input);
+        vt::Compressed fast = vt::compress_bytes(input);
+        ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
+    }
+    EXPECT_GT(used, 1000);
+}
+
 // The prefix counting off, as the decoder has it through a first
 // occurrence and while its table is aside: the model is the same.
 TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
@@ -424,6 +500,86 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     dst.left_path.clean = node(const_cast<Node*>(dst.left_path.clean));
     dst.left_path.changed = node(dst.left_path.changed);
     dst.left_path.old_parent = node(dst.left_path.old_parent);
+}
+
+// While a value is unseen, every seen leaf weighs at least 1024 and every
+// unseen one at most 512 plus the count of first occurrences so far, so
+// the first node of the list, which weighs least, is never a seen leaf:
+// fused_climb_seen reads a seen leaf's prev without a test.  Checked after
+// every byte of varied inputs, the inputs with every value among them.
+TEST(PerfShortcuts, SeenLeafIsNeverFirstWhileValuesAreUnseen) {
+    auto m = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    long checked = 0;
+    int64_t heaviest_unseen = 0;
+    for (const Bytes& input : all) {
+        model_init(*m);
+        for (size_t i = 0; i < input.size() && m->unseen_count != 0; ++i) {
+            update_symbol(*m, input[i]);
+            if (m->unseen_count == 0) break;
+            const int64_t first_occurrences = 256 - m->unseen_count;
+            const Node* first = m->list_start;
+            while (first->prev) first = first->prev;
+            for (int c = 0; c < 256; ++c) {
+                const Node* leaf = m->leaf_of[c];
+                if (m->seen[c]) {
+                    ASSERT_GE(leaf->weight, 1024) << "byte " << c << " after byte " << i;
+                    ASSERT_NE(leaf, first) << "byte " << c << " after byte " << i;
+                    ASSERT_NE(leaf->prev, nullptr) << "byte " << c << " after byte " << i;
+                    ++checked;
+                } else {
+                    ASSERT_LE(leaf->weight, 512 + first_occurrences) << "byte " << c << " after byte " << i;
+                    heaviest_unseen = std::max(heaviest_unseen, leaf->weight);
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
+    // Top-ups do raise unseen leaves, some far past 1.
+    EXPECT_GT(heaviest_unseen, 256);
+}
+
+// The fused climb of a repeated byte against the two increments it stands
+// for, from models reached by varied inputs: where it passes, the model is
+// the one two increment_weight(leaf, 512) leave, and it has visited the
+// path from the leaf up, the root aside; where it stops, at the leaf or
+// above, the model is as it was.
+TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
+    auto base = std::make_unique<CodeModel>();
+    auto fused = std::make_unique<CodeModel>();
+    auto literal = std::make_unique<CodeModel>();
+    int passed = 0, stopped_at_leaf = 0, stopped_above = 0;
+    for (const Bytes& input : inputs()) {
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            const int c = input[i];
+            if (base->unseen_count != 0 && base->seen[c]) {
+                copy_model(*fused, *base);
+                std::vector<int> visited, path;
+                Node* stop = fused_climb_seen<512, 2>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
+                    EXPECT_EQ(n->parent, p);
+                    visited.push_back(node_index(*fused, n));
+                });
+                if (!stop) {
+                    copy_model(*literal, *base);
+                    increment_weight(*literal, literal->leaf_of[c], 512);
+                    increment_weight(*literal, literal->leaf_of[c], 512);
+                    ASSERT_TRUE(same_model(*fused, *literal)) << "byte " << i << " of an input of " << input.size();
+                    for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) path.push_back(node_index(*base, n));
+                    ASSERT_EQ(visited, path) << "byte " << i << " of an input of " << input.size();
+                    ++passed;
+                } else {
+                    ASSERT_TRUE(same_model(*fused, *base)) << "byte " << i << " of an input of " << input.size();
+                    (stop == fused->leaf_of[c] ? stopped_at_leaf : stopped_above) += 1;
+                }
+            }
+            update_symbol_literal(*base, c);
+        }
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(stopped_at_leaf, 10);
+    EXPECT_GT(stopped_above, 10);
 }
 
 // The child-order pass against its rule written out plainly, at every
