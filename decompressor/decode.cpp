@@ -144,10 +144,27 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
     d.first_byte.tree_at += m.tree_changes - before;
 }
 
+// update_symbol_inline for the byte of `leaf`, the leaf that the walk
+// reached, taken as it is: leaf_of[b] is that same record (model_init
+// names each byte's leaf there and sets its symbol, and neither changes
+// after it), so the climb starts without the loads of the symbol and of
+// leaf_of, which would lie on its way from the walk's end.
 template <bool Table>
-VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, int32_t b) {
-    if (!Table) return update_symbol_inline(d.model, b);
-    return update_symbol_inline(d.model, b, [&d, b] { first_occurrence_untracked(d, b); });
+VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b) {
+    CodeModel& m = d.model;
+    // The walk reads the tree through const links; the record is the model's own.
+    Node* leaf = const_cast<Node*>(walked);
+    auto nothing = [](const Node*, const Node*) {};
+    if (m.unseen_count == 0) return increment_climb<1024>(m, leaf);
+    if (m.seen[b]) {
+        if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
+        return increment_twice_512(m, leaf);
+    }
+    if (Table)
+        first_occurrence_untracked(d, b);
+    else
+        update_first_occurrence(m, b);
+    return !failed(m.fault);
 }
 
 // decoded: one byte written; last: one byte written, and the stream ends
@@ -199,9 +216,9 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
     *out = static_cast<unsigned char>(node->symbol);
     // As in the runs: a first occurrence's exchanges are not counted one by one.
     if (d.model.track_prefixes)
-        decoder_update<true>(d, node->symbol);
+        decoder_update<true>(d, node, node->symbol);
     else
-        decoder_update<false>(d, node->symbol);
+        decoder_update<false>(d, node, node->symbol);
     if (d.input_ended && i >= total) return Step::last;
     d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
     s.bit = i;
@@ -263,7 +280,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
                 next = walk<Table>(d, buf, bit);
                 next_tree = d.model.tree_changes;
             }
-            if (!decoder_update<Table>(d, b)) {
+            if (!decoder_update<Table>(d, w.leaf, b)) {
                 ok = false;
                 break;
             }
