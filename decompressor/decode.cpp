@@ -257,18 +257,18 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
         const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
         size_t* kept = starts;  // the next start's place
         size_t* const batch_end = starts + batch;
-        // With the table, the walk for the next code word runs before the
-        // update of the current one, so the two overlap: a fused update
-        // changes only weights and leaves the walk valid; any other update
-        // counts in tree_changes.  Without it the tree changes too often for
-        // that to pay, and each code word is walked after the update before
-        // it.
-        Walk next{};
+        // The walk for the next code word runs before the update of the
+        // current one, so the two overlap: an update that changes only
+        // weights leaves the walk valid; any change of a link counts in
+        // tree_changes, and then the word is walked again.  That holds with
+        // or without the table: even where the tree changes at most bytes,
+        // as on random data, the walks that stand are worth more than the
+        // ones made twice, since their loads go alongside the climb's.
+        Walk next = walk<Table>(d, buf, bit);
         uint64_t next_tree = d.model.tree_changes;
-        if (Table) next = walk<Table>(d, buf, bit);
         for (;;) {
             Walk w = next;
-            if (!Table || next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
+            if (next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
             *kept++ = bit;
             bit += w.depth;
             // Read before the byte is stored, which the compiler must take
@@ -276,7 +276,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             const int32_t b = w.leaf->symbol;
             *out++ = static_cast<unsigned char>(b);
             const bool last = kept == batch_end;
-            if (Table && !last) {
+            if (!last) {
                 next = walk<Table>(d, buf, bit);
                 next_tree = d.model.tree_changes;
             }
