@@ -148,14 +148,16 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // reached, taken as it is: leaf_of[b] is that same record (model_init
 // names each byte's leaf there and sets its symbol, and neither changes
 // after it), so the climb starts without the loads of the symbol and of
-// leaf_of, which would lie on its way from the walk's end.
-template <bool Table>
+// leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
+// value has been seen, which stays so (a value once seen is never unseen
+// again), so unseen_count is 0 and goes untested.
+template <bool Table, bool AllSeen = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b) {
     CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
-    if (m.unseen_count == 0) return increment_climb<1024>(m, leaf);
+    if (AllSeen || m.unseen_count == 0) return increment_climb<1024>(m, leaf);
     if (m.seen[b]) {
         if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
         return increment_twice_512(m, leaf);
@@ -229,8 +231,9 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
 // The run keeps its position, drop_ok and output in locals, which the
 // model's updates cannot touch, and stores them when it stops.  It stops
 // at the end of the table's review window at the latest; `Table` says
-// whether the table is in use, which stays so through the run.
-template <bool Table>
+// whether the table is in use, which stays so through the run, and
+// `AllSeen` that every value has been seen (decoder_update).
+template <bool Table, bool AllSeen>
 unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
     const unsigned char* const buf = d.input.buf;
     size_t bit = d.input.bit;
@@ -280,7 +283,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
                 next = walk<Table>(d, buf, bit);
                 next_tree = d.model.tree_changes;
             }
-            if (!decoder_update<Table>(d, w.leaf, b)) {
+            if (!decoder_update<Table, AllSeen>(d, w.leaf, b)) {
                 ok = false;
                 break;
             }
@@ -348,8 +351,14 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
         if (s.bit / 8 + kMargin <= s.len) {
             if (d.first_byte.window_left == 0) review_table(d);
             const size_t limit = 8 * (s.len - kMargin + 1);
-            unsigned char* end = d.model.track_prefixes ? decode_run<true>(d, out + pos, out + size, limit)
-                                                        : decode_run<false>(d, out + pos, out + size, limit);
+            unsigned char* const at = out + pos;
+            unsigned char* const out_end = out + size;
+            const bool all_seen = d.model.unseen_count == 0;
+            unsigned char* end = d.model.track_prefixes
+                                     ? (all_seen ? decode_run<true, true>(d, at, out_end, limit)
+                                                 : decode_run<true, false>(d, at, out_end, limit))
+                                     : (all_seen ? decode_run<false, true>(d, at, out_end, limit)
+                                                 : decode_run<false, false>(d, at, out_end, limit));
             pos = static_cast<size_t>(end - out);
             continue;
         }
