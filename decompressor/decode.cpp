@@ -271,7 +271,16 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
         uint64_t next_tree = d.model.tree_changes;
         for (;;) {
             Walk w = next;
-            if (next_tree != d.model.tree_changes) w = walk<Table>(d, buf, bit);
+            // After a change of a link the word is walked again.  Without
+            // the table, where that is common, the new walk nearly always
+            // leads where the one made did, so that one stands until the new
+            // one is found to differ: a branch, so that what follows goes on
+            // from the walk at hand while the new one's loads are under way,
+            // rather than waiting for them.  Either way w is the new walk's.
+            if (next_tree != d.model.tree_changes) {
+                const Walk again = walk<Table>(d, buf, bit);
+                if (Table || __builtin_expect((again.leaf != w.leaf) | (again.depth != w.depth), 0)) w = again;
+            }
             *kept++ = bit;
             bit += w.depth;
             // Read before the byte is stored, which the compiler must take
