@@ -67,7 +67,15 @@ inline Node** child_link(Node* p, bool right) {
 // When h is n's next, the first two writes land in h and n themselves and
 // the later ones overwrite them: the result is np, h, n, hn, as
 // exchange_list_positions makes it.  Returns false at a fault.
-VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
+//
+// `parent` and `next` are set to n's parent and next as the exchange
+// leaves them, hpar and hn, so that the climb goes on without loading
+// them back from the stores just made, a wait on the chain from node to
+// node.  The child-order passes between the two writes change left and
+// right links only, never a parent, and the list's links are written after
+// them, n->next = hn last of n's; nothing after the exchange changes either
+// before the climb reads them.
+VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& parent, Node*& next) {
     Node* h = n->head->node;
     ++m.tree_changes;
     note_subtree_exchange_inline(m, h, n);
@@ -96,7 +104,15 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     if (np) np->next = h;
     n->next = hn;
     hn->prev = n;
+    parent = hpar;
+    next = hn;
     return true;
+}
+
+VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
+    Node* parent;
+    Node* next;
+    return move_to_block_end_inline(m, n, parent, next);
 }
 
 // The same, out of line: the climb takes it inline only for its first
@@ -206,10 +222,10 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         // leaf) moves now.
         {
             const int64_t w = n->weight;
-            if (!move_to_block_end_inline(m, n)) return false;
-            nx = n->next;
+            Node* up;
+            if (!move_to_block_end_inline(m, n, up, nx)) return false;
             if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
-            n = n->parent;
+            n = up;  // settle changes weights and cells, not links
         }
         for (; (nx = n->next); n = n->parent) {
             const int64_t w = n->weight;
