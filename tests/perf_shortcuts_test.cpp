@@ -686,6 +686,63 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
     EXPECT_GT(path_touched, 100);
 }
 
+// increment_climb from every node below the root, against
+// increment_weight, from the models that varied inputs reach: the first
+// node's settle, told apart by selects, in each of its cases (alone or
+// not, joining its next's block or not), with and without a prev, with an
+// empty free list, and where the order check fails.
+template <int64_t Amount>
+void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int64_t& shared_joins,
+                                 int64_t& shared_only, int64_t& no_prev, int64_t& empty_free, int64_t& fails) {
+    auto base = std::make_unique<CodeModel>();
+    auto fast = std::make_unique<CodeModel>();
+    auto plain = std::make_unique<CodeModel>();
+    std::mt19937 rng(37);
+    for (const Bytes& input : inputs()) {
+        if (input.empty()) continue;
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*base, input[i]);
+            if (rng() % 128 != 0 && i + 1 != input.size()) continue;
+            for (int k = 0; k < kNodeCount; ++k) {
+                const Node& n = base->nodes[k];
+                if (!n.next) continue;
+                const int64_t room = n.next->weight - n.weight;
+                if (room == 0) continue;  // a move: MoveToBlockEndIsTheExchange
+                copy_model(*fast, *base);
+                copy_model(*plain, *base);
+                const bool ok = increment_climb<Amount>(*fast, &fast->nodes[k]);
+                increment_weight(*plain, &plain->nodes[k], static_cast<int32_t>(Amount));
+                ASSERT_EQ(ok, !failed(plain->fault)) << "node " << k << " after byte " << i;
+                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+                if (room < Amount) {
+                    ++fails;
+                    continue;
+                }
+                const bool alone = !n.prev || n.prev->weight != n.weight;
+                const bool joins = room == Amount;
+                (alone ? (joins ? alone_joins : alone_only) : (joins ? shared_joins : shared_only)) += 1;
+                no_prev += !n.prev;
+                empty_free += !base->free_cells;
+            }
+        }
+    }
+}
+
+TEST(PerfShortcuts, ClimbsFirstSettleMatchesIncrement) {
+    int64_t alone_joins = 0, alone_only = 0, shared_joins = 0, shared_only = 0, no_prev = 0, empty_free = 0,
+            fails = 0;
+    check_climb_from_every_node<1024>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    check_climb_from_every_node<1>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    EXPECT_GT(alone_joins, 100);
+    EXPECT_GT(alone_only, 100);
+    EXPECT_GT(shared_joins, 100);
+    EXPECT_GT(shared_only, 100);
+    EXPECT_GT(no_prev, 10);
+    EXPECT_GT(empty_free, 10);
+    EXPECT_GT(fails, 100);
+}
+
 // A run of increments of 1 that holds back the gain of top's ancestors
 // (climb_below.h) against as many calls of increment_weight, from the
 // models that varied inputs reach, for values not seen yet, from the start
