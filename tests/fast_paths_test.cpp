@@ -141,6 +141,19 @@ TEST(FastPaths, CompressorWritesTheSameStreams) {
     }
 }
 
+// A code word of '0' and '1' as the writer takes it: 64-bit words from its
+// end, the first holding its last bits.
+std::vector<uint64_t> word_chunks(const std::string& w) {
+    std::vector<uint64_t> chunks;
+    for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
+        size_t begin = end > 64 ? end - 64 : 0;
+        uint64_t v = 0;
+        for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
+        chunks.push_back(v);
+    }
+    return chunks;
+}
+
 // Code words of every length, long ones included, through both writers.
 TEST(FastPaths, CodeWriterMatchesBitWriter) {
     auto writer = std::make_unique<CodeWriter>();
@@ -166,13 +179,7 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
         };
         code_writer_init(*writer);
         for (const std::string& w : words) {
-            std::vector<uint64_t> chunks;  // 64-bit words from the end of the code word
-            for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
-                size_t begin = end > 64 ? end - 64 : 0;
-                uint64_t v = 0;
-                for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
-                chunks.push_back(v);
-            }
+            const std::vector<uint64_t> chunks = word_chunks(w);
             if (code_room(*writer) < kCodeWordRoom) drain(*writer);
             ASSERT_GE(code_room(*writer), kCodeWordRoom);
             // Short code words go in by either call, by turns.
@@ -238,13 +245,7 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
         };
         code_writer_init(*writer);
         for (const std::string& w : words) {
-            std::vector<uint64_t> chunks;
-            for (size_t end = w.size(); end > 0; end = end > 64 ? end - 64 : 0) {
-                size_t begin = end > 64 ? end - 64 : 0;
-                uint64_t v = 0;
-                for (size_t i = begin; i < end; ++i) v = v << 1 | static_cast<uint64_t>(w[i] == '1');
-                chunks.push_back(v);
-            }
+            const std::vector<uint64_t> chunks = word_chunks(w);
             if (code_room(*writer) < kCodeWordRoom) drain(*writer);
             if (w.size() <= 64)
                 put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
