@@ -169,6 +169,17 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
     return settle<Amount>(m, n, nx, w, room);
 }
 
+// climb_step's common case for an internal node n of weight w: alone in
+// its block, with its next nx heavier than w + Amount, it only gains
+// weight.  Tests nx against the raised weight, which is then stored.
+template <int64_t Amount>
+VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
+    const int64_t raised = w + Amount;
+    if (!(nx->weight > raised && n->prev->weight != w)) return false;
+    n->weight = raised;
+    return true;
+}
+
 // increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
 // for each node below the root before any link of the tree has changed, in
 // climbing order, up to and including the first node that moves; for that
@@ -206,11 +217,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         for (; (nx = n->next); n = n->parent) {
             visit(n, n->parent);
             const int64_t w = n->weight;
-            const int64_t raised = w + Amount;
-            if (VOREK_LIKELY(nx->weight > raised && n->prev->weight != w)) {
-                n->weight = raised;
-                continue;
-            }
+            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
             const int64_t room = nx->weight - w;
             if (room == 0) break;
             if (!settle<Amount>(m, n, nx, w, room)) return false;
@@ -229,11 +236,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         }
         for (; (nx = n->next); n = n->parent) {
             const int64_t w = n->weight;
-            const int64_t raised = w + Amount;
-            if (VOREK_LIKELY(nx->weight > raised && n->prev->weight != w)) {
-                n->weight = raised;
-                continue;
-            }
+            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
             const int64_t room = nx->weight - w;
             if (room == 0) {
                 if (!move_to_block_end(m, n)) return false;
