@@ -103,8 +103,6 @@ VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const uns
 
 void encoder_init(vorek_encoder& e) {
     model_init(e.model);
-    // The counts of prefix changes serve the decoder's table alone.
-    e.model.track_prefixes = false;
     code_writer_init(e.writer);
     for (uint64_t& at : e.kept.at) at = UINT64_MAX;
     e.result = VOREK_OK;

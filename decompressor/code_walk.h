@@ -25,7 +25,7 @@ inline uint64_t load_be64(const unsigned char* p) {
 
 // The walk peeks at least this many bits, whatever the start position.
 constexpr size_t kPeekBits = 8 * kPeekBytes - 7;
-static_assert(kPeekBits >= 8, "a peek must cover the first-byte table's 8 bits");
+static_assert(kPeekBits >= 8, "a peek must cover the code table's 8 bits");
 
 // The bits of a peek that the walk steps through before it goes on bit by
 // bit: whole bytes, all within the bits that a peek holds.

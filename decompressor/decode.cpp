@@ -8,6 +8,7 @@
 
 #include "code_walk.h"
 #include "decompress.h"
+#include "code_table.h"
 #include "fused_update.h"
 
 namespace {
@@ -35,113 +36,72 @@ int drop_ok_after_held_bits(const unsigned char* buf, size_t start, size_t n, in
     return drop_ok_after_bits(buf, start, n, drop_ok);
 }
 
-// Entries are filled one at a time as they are needed, so a tree that
-// changes at nearly every byte, as on random data, costs no more than
-// walking it.
-void fill_first_byte(vorek_decoder& d, unsigned bits) {
-    const Node* node = d.model.root;
-    unsigned char depth = 0;
-    while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
-    FirstByteTable& t = d.first_byte;
-    t.node[bits] = node;
-    t.depth[bits] = depth;
-    t.filled_at[bits] = d.model.prefix_changes[bits];
-    // The count stops one past what the list holds, which says "too many".
-    if (t.recent_count < FirstByteTable::kRecentFills) t.recent[t.recent_count] = static_cast<unsigned char>(bits);
-    if (t.recent_count <= FirstByteTable::kRecentFills) ++t.recent_count;
-}
-
 // Code words between two settlings of drop_ok in a run.
 constexpr unsigned kDropBatch = 256;
 
-// With `Table`, the first 8 bits come from the first-byte table.
+// With `Table`, the first 8 bits come from the model's code table.
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     if (!Table) return walk_from(d.model.root, buf, start);
     const uint64_t peek = load_be64(buf + start / 8) << (start % 8);
-    FirstByteTable& t = d.first_byte;
-    unsigned first = static_cast<unsigned>(peek >> 56);
-    if (t.filled_at[first] != d.model.prefix_changes[first]) {
-        fill_first_byte(d, first);
-        ++t.misses;
-    }
-    const Node* node = t.node[first];
-    if (!is_internal(node)) return {node, t.depth[first]};
+    const unsigned first = static_cast<unsigned>(peek >> 56);
+    const Node* node = d.model.table_node[first];
+    if (!has_children(node)) return {node, d.model.table_depth[first]};
     // An internal node from the table lies at depth 8.  The peek marked
     // only here, where the walk goes on through it.
     return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
-// Every entry made stale at once: each count moves on, and an entry is
-// valid only while its count stands where it was filled, so no entry
-// filled before this call is used again.  With that, the counting may stop
-// for a while: whatever changed meanwhile, the entries are refilled from
-// the tree as it then stands.
-//
-// Only the entries filled since the last such call can be valid: that call
-// left every entry stale, a count never goes back, so an entry once stale
-// stays so until it is filled again.  While they are few, moving on their
-// counts alone does it (an entry filled twice has its count moved twice,
-// which does as well).
-void stale_all_entries(vorek_decoder& d) {
-    FirstByteTable& t = d.first_byte;
-    if (t.recent_count <= FirstByteTable::kRecentFills) {
-        for (unsigned i = 0; i < t.recent_count; ++i) ++d.model.prefix_changes[t.recent[i]];
-    } else {
-#pragma GCC unroll 8
-        for (uint64_t& c : d.model.prefix_changes) ++c;
-    }
-    t.recent_count = 0;
-}
-
 constexpr uint32_t kTableWindow = 4096;
 constexpr uint32_t kTableRest = 16;
 constexpr uint32_t kTableRestMax = 128;
+// A walk through the table saves up to 8 steps from the root, about 20
+// instructions, and each unit of table_work costs about as much; so the
+// table is put aside once its work in a window exceeds a unit a byte.  That happens where the tree changes near its root at many
+// bytes, as on some binary files, and placing the subtrees that move
+// costs more than walking.
+constexpr uint32_t kTableWorkLimit = kTableWindow;
 
-// Every kTableWindow bytes of the runs.  Counting the changes of one exchange costs
-// about as much as a few walks of 8 bits, which is what a hit saves; the
-// table is put aside when the exchanges exceed a quarter of its hits.
-// Each time it is put aside with no review passed since it was last taken
-// up, it rests twice as long as the time before, up to kTableRestMax
-// windows: on input where it never pays, such as random bytes, its trials
-// grow rare.  A review that it passes brings the rest back to kTableRest.
-// Which way a code word is walked never changes where it leads, so the
-// choice changes no decoding.
+// Puts the table aside for a rest.  Each time that happens with no review
+// passed since the table was last taken up, the rest is twice as long as
+// the time before, up to kTableRestMax windows: on input where the table
+// never pays, its trials grow rare.
+void put_table_aside(vorek_decoder& d) {
+    TableUse& t = d.table;
+    d.model.keep_table = false;
+    t.rest_left = t.rest_next;
+    t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
+}
+
+// Every kTableWindow bytes of the runs.  A window through which the table
+// stayed in use brings the rest back to kTableRest; at the end of a rest
+// the table is taken up again, built anew.  Which way a code word is
+// walked never changes where it leads, so none of this changes a decoding.
 void review_table(vorek_decoder& d) {
-    FirstByteTable& t = d.first_byte;
+    TableUse& t = d.table;
     CodeModel& m = d.model;
-    if (m.track_prefixes) {
-        uint64_t changes = m.tree_changes - t.tree_at;
-        uint64_t hits = t.misses < kTableWindow ? kTableWindow - t.misses : 0;
-        if (changes * 4 > hits) {
-            m.track_prefixes = false;
-            t.rest_left = t.rest_next;
-            t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
-        } else {
-            t.rest_next = kTableRest;
-        }
-    } else if (--t.rest_left == 0) {
-        stale_all_entries(d);
-        m.track_prefixes = true;
+    if (m.keep_table) {
+        t.rest_next = kTableRest;
+    } else if (t.rest_left == 0 || --t.rest_left == 0) {
+        table_build(m);
+        m.keep_table = true;
     }
+    m.table_work = 0;
     t.window_left = kTableWindow;
-    t.misses = 0;
-    t.tree_at = m.tree_changes;
 }
 
 // update_symbol for the run.  A first occurrence makes hundreds of small
-// steps with their exchanges, whose changes cost more to count than the
-// table is worth refilling: the counting is off through it, and every
-// entry is made stale after it (see stale_all_entries).  Its exchanges do
-// not count in the review.
+// steps with their exchanges, which cost more to follow in the table than
+// to build it anew after them.  The building does not count as work: a
+// file has at most 256 first occurrences, each dearer than a building.
 void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
     CodeModel& m = d.model;
-    uint64_t before = m.tree_changes;
-    m.track_prefixes = false;
+    const uint32_t work = m.table_work;
+    m.keep_table = false;
     update_first_occurrence(m, b);
-    stale_all_entries(d);
-    m.track_prefixes = true;
-    d.first_byte.tree_at += m.tree_changes - before;
+    table_build(m);
+    m.keep_table = true;
+    m.table_work = work;
 }
 
 // update_symbol_inline for the byte of `leaf`, the leaf that the walk
@@ -217,7 +177,7 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
     }
     *out = static_cast<unsigned char>(node->symbol);
     // As in the runs: a first occurrence's exchanges are not counted one by one.
-    if (d.model.track_prefixes)
+    if (d.model.keep_table)
         decoder_update<true>(d, node, node->symbol);
     else
         decoder_update<false>(d, node, node->symbol);
@@ -242,7 +202,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
     // the table's review window, which counts every byte decoded (it is at
     // least 1 here, as is the room).
     unsigned char* const out_start = out;
-    const uint32_t window_left = d.first_byte.window_left;
+    const uint32_t window_left = d.table.window_left;
     size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
     size_t starts[kDropBatch];
     bool ok = true;
@@ -260,49 +220,33 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
         const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
         size_t* kept = starts;  // the next start's place
         size_t* const batch_end = starts + batch;
-        // The walk for the next code word runs before the update of the
-        // current one, so the two overlap: an update that changes only
-        // weights leaves the walk valid; any change of a link counts in
-        // tree_changes, and then the word is walked again.  That holds with
-        // or without the table: even where the tree changes at most bytes,
-        // as on random data, the walks that stand are worth more than the
-        // ones made twice, since their loads go alongside the climb's.
-        Walk next = walk<Table>(d, buf, bit);
-        uint64_t next_tree = d.model.tree_changes;
+        // Each word is walked after the update of the one before, with no
+        // test of what that changed: the table follows every change, and
+        // the walk's loads do not wait on the update's results, so the
+        // processor runs the two alongside.
         for (;;) {
-            Walk w = next;
-            // After a change of a link the word is walked again.  Without
-            // the table, where that is common, the new walk nearly always
-            // leads where the one made did, so that one stands until the new
-            // one is found to differ: a branch, so that what follows goes on
-            // from the walk at hand while the new one's loads are under way,
-            // rather than waiting for them.  Either way w is the new walk's.
-            if (next_tree != d.model.tree_changes) {
-                const Walk again = walk<Table>(d, buf, bit);
-                if (Table || __builtin_expect((again.leaf != w.leaf) | (again.depth != w.depth), 0)) w = again;
-            }
+            const Walk w = walk<Table>(d, buf, bit);
             *kept++ = bit;
             bit += w.depth;
             // Read before the byte is stored, which the compiler must take
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
             *out++ = static_cast<unsigned char>(b);
-            const bool last = kept == batch_end;
-            if (!last) {
-                next = walk<Table>(d, buf, bit);
-                next_tree = d.model.tree_changes;
-            }
             if (!decoder_update<Table, AllSeen>(d, w.leaf, b)) {
                 ok = false;
                 break;
             }
-            if (last) break;
+            if (Table && d.model.table_work > kTableWorkLimit) {
+                put_table_aside(d);
+                break;
+            }
+            if (kept == batch_end) break;
         }
         const unsigned count = static_cast<unsigned>(kept - starts);
         budget -= count;
         drop_ok = drop_ok_after_words(buf, starts, count, bit, drop_ok);
-    } while (ok && budget != 0 && bit < limit);
-    d.first_byte.window_left = window_left - static_cast<uint32_t>(out - out_start);
+    } while (ok && budget != 0 && bit < limit && d.model.keep_table == Table);
+    d.table.window_left = window_left - static_cast<uint32_t>(out - out_start);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
@@ -336,16 +280,14 @@ int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned
 // filled, and clearing it is most of the cost of a start on a small file.
 void decoder_init(vorek_decoder& d) {
     model_init(d.model);
-    d.first_byte = FirstByteTable{};
+    d.table = TableUse{};
     d.input.len = 0;
     d.input.bit = 0;
     d.drop_ok = 0;
     d.input_ended = false;
     d.done = false;
-    for (unsigned i = 0; i < 256; ++i) d.first_byte.filled_at[i] = d.model.prefix_changes[i] - 1;
-    d.first_byte.window_left = kTableWindow;
-    d.first_byte.rest_next = kTableRest;
-    d.first_byte.tree_at = d.model.tree_changes;
+    d.table.window_left = kTableWindow;
+    d.table.rest_next = kTableRest;
     d.result = VOREK_OK;
 }
 
@@ -358,12 +300,12 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
             break;
         }
         if (s.bit / 8 + kMargin <= s.len) {
-            if (d.first_byte.window_left == 0) review_table(d);
+            if (d.table.window_left == 0) review_table(d);
             const size_t limit = 8 * (s.len - kMargin + 1);
             unsigned char* const at = out + pos;
             unsigned char* const out_end = out + size;
             const bool all_seen = d.model.unseen_count == 0;
-            unsigned char* end = d.model.track_prefixes
+            unsigned char* end = d.model.keep_table
                                      ? (all_seen ? decode_run<true, true>(d, at, out_end, limit)
                                                  : decode_run<true, false>(d, at, out_end, limit))
                                      : (all_seen ? decode_run<false, true>(d, at, out_end, limit)

@@ -10,34 +10,13 @@
 #include "model.h"
 #include "vorek.h"
 
-// Where the first 8 bits of a code word lead from the root: the leaf, when
-// its code word has at most 8 bits, else the node at depth 8.  An entry is
-// valid while its count in the model's prefix_changes stands where it was
-// filled.
-//
-// The table pays only while its entries live long: counting the changes
-// costs a climb at nearly every exchange, and where the tree changes at
-// nearly every byte, as on random data, an entry is seldom used twice.  So
-// the decoder reviews the table every kTableWindow bytes and puts it aside
-// (the model stops counting, code words are walked from the root) where
-// exchanges outweigh its hits; after a rest of some windows (longer each
-// time it fails again at once) it is taken up again with every entry made
-// stale, and the review starts afresh.
-struct FirstByteTable {
-    const Node* node[256];
-    unsigned char depth[256];
-    uint64_t filled_at[256];
+// The decoder's use of the model's code table (decode.cpp's review_table):
+// off through the first window, so that a small file does not pay for
+// building it, and put aside for a while where it costs more than it saves.
+struct TableUse {
     uint32_t window_left;  // bytes until the next review
-    uint32_t misses;       // entries refilled since the last review
     uint32_t rest_left;    // windows until the table is taken up again
     uint32_t rest_next;    // windows of the next rest
-    uint64_t tree_at;      // the model's tree_changes at the last review, less first occurrences
-    // The entries filled since every entry was last made stale, the first
-    // kRecentFills of them, and how many there were, up to one more than
-    // the list holds.
-    static constexpr unsigned kRecentFills = 8;
-    unsigned char recent[kRecentFills];
-    uint32_t recent_count;
 };
 
 struct DecoderInput {
@@ -48,7 +27,7 @@ struct DecoderInput {
 
 struct vorek_decoder {
     CodeModel model;
-    FirstByteTable first_byte;
+    TableUse table;
     DecoderInput input;
     int drop_ok;      // at the boundary before input.bit
     bool input_ended; // vorek_decode_end: buf holds the last bytes of the file

@@ -3,6 +3,8 @@
 // change; weights and the list are not touched.
 #include "child_order.h"
 
+#include "code_table.h"
+
 namespace {
 
 // A consistent tree has paths of at most 256 nodes; the limit only guards
@@ -15,18 +17,6 @@ bool on_left_path(const CodeModel& m, const Node* n) {
 }
 
 }  // namespace
-
-void count_child_change(CodeModel& m, const Node* n) {
-    unsigned path = 0;  // n's code word, read upward: its last bit lowest
-    int depth = 0;
-    for (const Node* c = n; c->parent; c = c->parent) {
-        if (depth == 8) return;  // below the first 8 levels
-        path |= static_cast<unsigned>(c->parent->right == c) << depth++;
-    }
-    if (depth == 8) return;
-    unsigned first = path << (8 - depth);
-    for (unsigned i = first; i < first + (1u << (8 - depth)); ++i) ++m.prefix_changes[i];
-}
 
 // The path changes only when list_start changes, when a node on it moves
 // (list_start is a leaf, so a parent on the path always has its child on
@@ -65,9 +55,9 @@ Node* mend_path_from(CodeModel& m, Node* x) {
     for (int count = 0; count <= kWalkLimit; ++count) {
         Node* p = x->parent;
         if (p->left != x) {
-            note_child_change(m, p);
             p->right = p->left;
             p->left = x;
+            if (m.keep_table) table_children_exchanged(m, p);
         }
         if (p->path_mark == epoch) return p;
         p->path_mark = epoch;
@@ -100,9 +90,9 @@ void first_phase(CodeModel& m) {
         Node* q = lp.changed;
         Node* c = q->left->path_mark == lp.epoch ? q->left : q->right;
         if (q->left != c) {
-            note_child_change(m, q);
             q->right = q->left;
             q->left = c;
+            if (m.keep_table) table_children_exchanged(m, q);
         }
         lp.change = PathChange::none;
     } else if (change == PathChange::node_moved && same_start) {
@@ -121,17 +111,17 @@ void first_phase(CodeModel& m) {
         unmark_up_to(m, lp.start, join);
         lp.start = m.list_start;
     } else {
-        ++lp.epoch;
+        const uint32_t epoch = ++lp.epoch;
         int count = 0;
         for (Node* x = m.list_start; x;) {
             Node* p = x->parent;
             if (p && p->left != x) {
-                note_child_change(m, p);
                 p->right = p->left;
                 p->left = x;
+                if (m.keep_table) table_children_exchanged(m, p);
             }
             if (count > kWalkLimit) return fault_walk(m.fault, count);
-            x->path_mark = lp.epoch;
+            x->path_mark = epoch;
             x = x->parent;
             ++count;
         }
@@ -153,10 +143,11 @@ bool right_depth_exceeds(const Node* r, const Node* l) {
     }
 }
 
+// The table follows last, so that the common case, where no table is kept
+// and the node is not on the path, needs nothing of the call.
 void exchange_children(CodeModel& m, Node* node) {
     LeftPath& lp = m.left_path;
     Node* r = node->right;
-    note_child_change(m, node);
     node->right = node->left;
     node->left = r;
     if (on_left_path(m, node)) {
@@ -168,6 +159,7 @@ void exchange_children(CodeModel& m, Node* node) {
             lp.holds = false;
         }
     }
+    if (m.keep_table) table_children_exchanged(m, node);
 }
 
 void order_children(CodeModel& m, Node* node) { order_children_inline<false>(m, node); }

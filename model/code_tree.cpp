@@ -36,7 +36,6 @@ void model_init(CodeModel& m) {
     std::memset(reinterpret_cast<char*>(&m) + sizeof m.nodes, 0, sizeof m - sizeof m.nodes);
     for (Node& n : m.nodes) n.path_mark = 0;
     m.child_order_shortcut = true;
-    m.track_prefixes = true;
     Node* nodes = m.nodes;
 
     // Leaves, one block of weight 1 whose cell names byte 0's leaf.

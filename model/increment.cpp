@@ -2,6 +2,7 @@
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
 #include "child_order.h"
+#include "code_table.h"
 #include "increment_climb.h"
 #include "model.h"
 
@@ -52,8 +53,7 @@ void swap_subtrees(CodeModel& m, Node* a, Node* b) {
     note_subtree_exchange_inline(m, a, b);
     Node* ap = a->parent;
     Node* bp = b->parent;
-    note_child_change(m, ap);
-    if (bp != ap) note_child_change(m, bp);
+    const bool keep_table = m.keep_table;
     if (ap->left == a)
         ap->left = b;
     else
@@ -64,6 +64,7 @@ void swap_subtrees(CodeModel& m, Node* a, Node* b) {
         bp->right = a;
     a->parent = bp;
     b->parent = ap;
+    if (keep_table) table_exchanged(m, a, b);
     order_children_inline(m, ap);
     if (failed(m.fault)) return;
     order_children_inline(m, bp);

@@ -28,6 +28,7 @@
 #include <cstddef>
 
 #include "child_order.h"
+#include "code_table.h"
 #include "model.h"
 
 // VOREK_HOT_INLINE: inlined into each inner loop whatever the number of its
@@ -81,12 +82,12 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     note_subtree_exchange_inline(m, h, n);
     Node* hpar = h->parent;
     Node* npar = n->parent;
-    note_child_change(m, hpar);
-    if (npar != hpar) note_child_change(m, npar);
+    const bool keep_table = m.keep_table;
     *child_link(hpar, hpar->left != h) = n;
     *child_link(npar, npar->left != n) = h;
     h->parent = npar;
     n->parent = hpar;
+    if (keep_table) table_exchanged(m, h, n);
     order_children_inline(m, hpar);
     if (failed(m.fault)) return false;
     order_children_inline(m, npar);

@@ -88,13 +88,18 @@ struct CodeModel {
     // stands still.  64 bits wide, so it never comes back to a value that a
     // cache still holds.
     uint64_t tree_changes;
-    // For each value of the first 8 bits of a code word, the changes of a
-    // child link on the way they lead from the root: where those 8 bits
-    // lead stays put while the count does.
-    uint64_t prefix_changes[256];
-    // Only the decoder's first-byte table reads prefix_changes, so the
-    // encoder turns the counting off.  On by default.
-    bool track_prefixes;
+    // The code table (code_table.h): where each value of the first 8 bits
+    // of a code word leads from the root, kept in step with every change of
+    // a link while keep_table is set.  Only the decoder reads it, and it
+    // sets keep_table; off after model_init.
+    const Node* table_node[256];
+    uint8_t table_depth[256];
+    // For each node, where it stands in the table (code_table.h).
+    uint16_t table_slot[kNodeCount];
+    bool keep_table;
+    // Nodes placed and entries written by table_place, for the decoder's
+    // review of what the table costs.
+    uint32_t table_work;
     LeftPath left_path;
     // With the shortcut (the default) the child-order pass skips its first
     // phase while the path it would walk is known to be all left; tests
@@ -146,13 +151,6 @@ void exchange_list_positions(Node* a, Node* b);
 void order_children(CodeModel& m, Node* node);
 // note_subtree_exchange (child_order.h) is called before two nodes
 // exchange places in the tree.
-// Called before n's child links change: counts the change in
-// prefix_changes for every 8-bit prefix whose way passes n, when the model
-// keeps that count.
-void count_child_change(CodeModel& m, const Node* n);
-inline void note_child_change(CodeModel& m, const Node* n) {
-    if (m.track_prefixes) count_child_change(m, n);
-}
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
 // the model exactly as update_symbol_literal, the step-by-step form, does.

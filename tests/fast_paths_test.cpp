@@ -356,7 +356,7 @@ TEST(FastPaths, DecoderWalkStepTakesTheTopBit) {
 // The decoder's walk through its peek, by its mark, and on bit by bit:
 // trees whose deepest leaf lies at every depth a tree can have, around
 // each whole byte of the peek in particular, walked from every start
-// position in a byte, from the root and, as after the first-byte table,
+// position in a byte, from the root and, as after the code table,
 // from the node at depth 8; against the walk bit by bit from the root.
 TEST(FastPaths, DecoderWalkReachesEveryDepth) {
     std::mt19937 rng(56);

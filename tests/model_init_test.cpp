@@ -130,7 +130,9 @@ TEST(ModelInitBytes, SameWhateverTheMemoryHeld) {
     for (int c = 0; c < a->cell_pool_pos; ++c)
         EXPECT_EQ(node_index(*a, a->cell_pool[c].node), node_index(*b, b->cell_pool[c].node)) << "cell " << c;
     EXPECT_EQ(a->cell_pool_pos, b->cell_pool_pos);
-    EXPECT_EQ(std::memcmp(a->prefix_changes, b->prefix_changes, sizeof a->prefix_changes), 0);
+    EXPECT_EQ(std::memcmp(a->table_slot, b->table_slot, sizeof a->table_slot), 0);
+    EXPECT_EQ(std::memcmp(a->table_depth, b->table_depth, sizeof a->table_depth), 0);
+    EXPECT_EQ(a->keep_table, b->keep_table);
     EXPECT_EQ(std::memcmp(a->seen, b->seen, sizeof a->seen), 0);
     EXPECT_EQ(a->left_path.holds, b->left_path.holds);
     EXPECT_EQ(a->left_path.epoch, b->left_path.epoch);

@@ -1,8 +1,8 @@
 // The speed shortcuts against the step-by-step forms: the model that
 // update_symbol leaves is, field by field, the one update_symbol_literal
-// leaves; the decoder, whichever way it walks its code words (with the
-// first-byte table or without it, and through first occurrences with the
-// counting of prefix changes off), decodes what the step-by-step reader
+// leaves, and the code table follows the tree; the decoder, whichever way
+// it walks its code words (through the code table or from the root),
+// decodes what the step-by-step reader
 // decodes and leaves its model as the literal update does; and the
 // encoder writes the step-by-step streams.
 #include <cstddef>
@@ -14,6 +14,7 @@
 
 #include "increment_climb.h"
 #include "climb_below.h"
+#include "code_table.h"
 #include "code_walk.h"
 #include "fused_update.h"
 #include "test_support.h"
@@ -56,6 +57,21 @@ Bytes all_values(std::mt19937& rng, int order) {
     return b;
 }
 
+// Stretches of `length` bytes, each of `values` values of its own, the
+// first of them most often: the tree changes near its root at many bytes,
+// as on some binary files, so that following it in the decoder's table
+// costs more than walking.
+Bytes shifting_bytes(std::mt19937& rng, size_t n, unsigned values, int length) {
+    Bytes b;
+    while (b.size() < n) {
+        unsigned char set[4];
+        for (unsigned i = 0; i < values; ++i) set[i] = static_cast<unsigned char>(rng());
+        for (int i = 0; i < length; ++i) b.push_back(set[std::min(rng() % values, rng() % values)]);
+    }
+    b.resize(n);
+    return b;
+}
+
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -90,8 +106,9 @@ std::vector<Bytes> inputs() {
 std::vector<Bytes> long_inputs() {
     std::mt19937 rng(12);
     std::vector<Bytes> v;
-    v.push_back(cat({random_bytes(rng, 90000), skewed_bytes(rng, 150000, 40), random_bytes(rng, 80000),
-                     runs_of(rng, 90000), random_bytes(rng, 30000)}));
+    v.push_back(cat({random_bytes(rng, 90000), shifting_bytes(rng, 300000, 4, 3000), skewed_bytes(rng, 150000, 40),
+                     random_bytes(rng, 80000), runs_of(rng, 90000), shifting_bytes(rng, 150000, 4, 3000),
+                     random_bytes(rng, 30000)}));
     v.push_back(cat({skewed_bytes(rng, 70000, 12), random_bytes(rng, 140000), skewed_bytes(rng, 120000, 90)}));
     v.push_back(random_bytes(rng, 200000));
     v.push_back(cat({skewed_bytes(rng, 9000, 30), all_values(rng, 5), skewed_bytes(rng, 100000, 256)}));
@@ -252,20 +269,58 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
     EXPECT_GT(used, 1000);
 }
 
-// The prefix counting off, as the decoder has it through a first
-// occurrence and while its table is aside: the model is the same.
-TEST(PerfShortcuts, UpdateWithoutPrefixCountingMatchesLiteral) {
+// Where the first 8 bits lead from the root, and where each node stands:
+// the code table as table_build would make it from the tree as it is,
+// found by walks from the root for the entries and from each node's way
+// up for the slots.
+::testing::AssertionResult table_follows_tree(const CodeModel& m) {
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        const Node* node = m.root;
+        unsigned depth = 0;
+        while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
+        if (m.table_node[bits] != node || m.table_depth[bits] != depth)
+            return ::testing::AssertionFailure() << "entry " << bits << ": node " << index_of(m, m.table_node[bits])
+                                                 << " at depth " << int{m.table_depth[bits]} << ", the tree's "
+                                                 << index_of(m, node) << " at " << depth;
+    }
+    for (int k = 0; k < kNodeCount; ++k) {
+        unsigned path = 0, depth = 0;
+        for (const Node* c = &m.nodes[k]; c->parent; c = c->parent) path |= (c->parent->right == c ? 1u : 0u) << depth++;
+        const uint16_t want = depth <= 8 ? table_slot_of(path << (8 - depth), depth) : kNoSlot;
+        if (m.table_slot[k] != want)
+            return ::testing::AssertionFailure() << "node " << k << " at depth " << depth << ": slot " << m.table_slot[k]
+                                                 << ", not " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// With the code table kept, both forms of the update keep it in step with
+// the tree at every byte, through first occurrences, runs and random
+// bytes, and the model is otherwise the same as without it.
+TEST(PerfShortcuts, CodeTableFollowsEveryUpdate) {
     auto fast = std::make_unique<CodeModel>();
     auto literal = std::make_unique<CodeModel>();
-    for (const Bytes& input : inputs()) {
+    auto plain = std::make_unique<CodeModel>();
+    std::vector<Bytes> all = inputs();
+    all.push_back(long_inputs()[3]);
+    for (const Bytes& input : all) {
         model_init(*fast);
-        fast->track_prefixes = false;
         model_init(*literal);
+        model_init(*plain);
+        for (CodeModel* m : {fast.get(), literal.get()}) {
+            table_build(*m);
+            m->keep_table = true;
+            ASSERT_TRUE(table_follows_tree(*m));
+        }
         for (size_t i = 0; i < input.size(); ++i) {
             update_symbol(*fast, input[i]);
             update_symbol_literal(*literal, input[i]);
+            update_symbol(*plain, input[i]);
+            ASSERT_TRUE(table_follows_tree(*fast)) << "after byte " << i << " of an input of " << input.size();
+            ASSERT_TRUE(table_follows_tree(*literal)) << "after byte " << i << " of an input of " << input.size();
         }
-        ASSERT_TRUE(same_model(*fast, *literal)) << "input of " << input.size();
+        ASSERT_TRUE(same_model(*fast, *plain)) << "input of " << input.size();
+        ASSERT_TRUE(same_model(*literal, *plain)) << "input of " << input.size();
     }
 }
 
@@ -349,11 +404,11 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     Bytes out(input.size() + 1);
     vorek_output o{out.data(), out.size(), 0};
     int aside = 0, taken_up = 0;
-    bool was = d->model.track_prefixes;
+    bool was = d->model.keep_table;
     for (size_t pos = 0; pos < c.stream.size(); pos += 1024) {
         vorek_input in{c.stream.data() + pos, std::min<size_t>(1024, c.stream.size() - pos), 0};
         ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
-        bool now = d->model.track_prefixes;
+        bool now = d->model.keep_table;
         aside += was && !now;
         taken_up += !was && now;
         was = now;
@@ -364,13 +419,10 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     EXPECT_GE(taken_up, 2);
 }
 
-// The first-byte table between calls, as the decoder leaves it: while the
-// model counts prefix changes, every entry whose count stands where it was
-// filled leads where the first 8 bits lead from the root now.  Through
-// first occurrences (after which only the entries filled since the last
-// staling are made stale, while they are few) and through the table's
-// setting aside and taking up.
-TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
+// The code table between calls, as the decoder leaves it: while kept, it
+// is the tree's, through first occurrences (after each of which it is
+// built anew) and through its setting aside and taking up.
+TEST(PerfShortcuts, DecoderTableIsTheTreesBetweenCalls) {
 #ifdef VOREK_SMALL_BUFFERS
     GTEST_SKIP() << "the small-buffer build decodes through the checked path";
 #endif
@@ -378,7 +430,7 @@ TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
     all.push_back(long_inputs()[0]);
     all.push_back(long_inputs()[3]);
     std::mt19937 rng(8);
-    long in_force = 0, checks = 0;
+    long checks = 0, aside = 0;
     for (const Bytes& input : all) {
         vt::Compressed c = vt::compress_bytes(input);
         ASSERT_TRUE(c.ok);
@@ -390,24 +442,18 @@ TEST(PerfShortcuts, TableEntriesInForceLeadWhereTheTreeDoes) {
             vorek_input in{c.stream.data() + pos, chunk, 0};
             ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
             pos += chunk;
-            if (!d->model.track_prefixes) continue;
-            const FirstByteTable& t = d->first_byte;
-            ++checks;
-            for (unsigned bits = 0; bits < 256; ++bits) {
-                if (t.filled_at[bits] != d->model.prefix_changes[bits]) continue;
-                const Node* node = d->model.root;
-                unsigned depth = 0;
-                while (depth < 8 && is_internal(node)) node = child_of(node, (bits >> (7 - depth++)) & 1);
-                ASSERT_EQ(t.node[bits], node) << "entry " << bits << " at byte " << pos;
-                ASSERT_EQ(t.depth[bits], depth) << "entry " << bits << " at byte " << pos;
-                ++in_force;
+            if (!d->model.keep_table) {
+                ++aside;
+                continue;
             }
+            ++checks;
+            ASSERT_TRUE(table_follows_tree(d->model)) << "at byte " << pos;
         }
         ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
         ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
     }
     EXPECT_GT(checks, 100);
-    EXPECT_GT(in_force, 5000);
+    EXPECT_GT(aside, 10);
 }
 
 // On bytes where the table never pays, each rest between putting it aside
@@ -419,51 +465,54 @@ TEST(PerfShortcuts, TableRestsGrowWhileItFails) {
     GTEST_SKIP() << "the small-buffer build decodes through the checked path";
 #endif
     std::mt19937 rng(21);
+    // Runs of one value fail the table too, and do so even after the
+    // skewed part, where stretches of four values no longer do.
     const Bytes input =
-        cat({random_bytes(rng, 1000000), skewed_bytes(rng, 300000, 20), random_bytes(rng, 200000)});
+        cat({shifting_bytes(rng, 1000000, 4, 3000), skewed_bytes(rng, 300000, 20), shifting_bytes(rng, 400000, 1, 5000)});
     vt::Compressed c = vt::compress_bytes(input);
     ASSERT_TRUE(c.ok);
     vt::Decoder d = vt::new_decoder();
     Bytes out(input.size() + 1);
     vorek_output o{out.data(), out.size(), 0};
     std::vector<size_t> aside_at, taken_up_at;
-    bool was = d->model.track_prefixes;
+    bool was = d->model.keep_table;
     for (size_t pos = 0; pos < c.stream.size(); pos += 512) {
         vorek_input in{c.stream.data() + pos, std::min<size_t>(512, c.stream.size() - pos), 0};
         ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
-        bool now = d->model.track_prefixes;
+        bool now = d->model.keep_table;
         if (was && !now) aside_at.push_back(o.pos);
         if (!was && now) taken_up_at.push_back(o.pos);
         was = now;
     }
     ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
     ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
-    // The rests that end in the random part, in bytes decoded: the windows
-    // count the bytes of the runs only, not those decoded near the end of
-    // what each call holds, so a rest of w windows spans a little more than
-    // w * 4096 bytes, by the same share each time.
+    // The table is first taken up at the end of the first window.
+    ASSERT_FALSE(taken_up_at.empty());
+    EXPECT_LE(taken_up_at[0], 2u * 4096);
+    taken_up_at.erase(taken_up_at.begin());
+    // A rest of w windows, in bytes decoded: the table is put aside within
+    // a window, whose rest counts as the first; and the windows count the
+    // bytes of the runs only, not those decoded near the end of what each
+    // call holds, which adds a small share.
+    auto lasts = [](size_t bytes, size_t windows) {
+        return bytes >= (windows - 1) * 4096 && bytes <= windows * 4096 * 9 / 8 + 4096;
+    };
+    // The rests that end in the first shifting part, each twice the one
+    // before.
     ASSERT_GE(aside_at.size(), taken_up_at.size());
-    std::vector<size_t> rests;
-    for (size_t i = 0; i < taken_up_at.size() && taken_up_at[i] < 1000000; ++i)
-        rests.push_back(taken_up_at[i] - aside_at[i]);
-    ASSERT_GE(rests.size(), 3u);
-    EXPECT_GE(rests[0], 16u * 4096);
-    EXPECT_LE(rests[0], 18u * 4096);
-    for (size_t i = 1; i < rests.size(); ++i) {
-        EXPECT_GE(2 * rests[i - 1] + rests[i - 1] / 16, rests[i]) << "rest " << i;
-        EXPECT_LE(2 * rests[i - 1] - rests[i - 1] / 16, rests[i]) << "rest " << i;
-    }
-    // Taken up in the skewed part, then put aside only in the last
-    // random part, where its first rest is the shortest again.
-    size_t up = rests.size();
+    size_t up = 0;
+    for (size_t windows = 16; up < taken_up_at.size() && taken_up_at[up] < 1000000; ++up, windows = std::min<size_t>(2 * windows, 128))
+        EXPECT_TRUE(lasts(taken_up_at[up] - aside_at[up], windows)) << "rest " << up << ": " << taken_up_at[up] - aside_at[up];
+    EXPECT_GE(up, 3u);
+    // Taken up in the skewed part, then put aside only in the last part,
+    // where its first rest is the shortest again.
     ASSERT_LT(up, taken_up_at.size());
     EXPECT_GT(taken_up_at[up], 1000000u);
     EXPECT_LT(taken_up_at[up], 1300000u);
     ASSERT_LT(up + 1, aside_at.size());
     EXPECT_GT(aside_at[up + 1], 1300000u);
     ASSERT_LT(up + 1, taken_up_at.size());
-    EXPECT_GE(taken_up_at[up + 1] - aside_at[up + 1], 16u * 4096);
-    EXPECT_LE(taken_up_at[up + 1] - aside_at[up + 1], 18u * 4096);
+    EXPECT_TRUE(lasts(taken_up_at[up + 1] - aside_at[up + 1], 16));
 }
 
 // A copy of `src` whose links point into the copy: a model holds links to
@@ -475,6 +524,7 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
         if (c >= src.cell_pool && c < src.cell_pool + kCellPoolSize) return dst.cell_pool + (c - src.cell_pool);
         return c == &src.spare_cell ? &dst.spare_cell : c;
     };
+    for (const Node*& t : dst.table_node) t = node(const_cast<Node*>(t));
     std::vector<bool> in_use(kCellPoolSize);
     for (Node& n : dst.nodes) {
         n.left = node(n.left);
@@ -637,8 +687,8 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
 
 // The climb's exchange of a node with the last node of its block, against
 // swap_subtrees and exchange_list_positions: at every node whose next has
-// its weight, in models along the inputs, with the counting of prefix
-// changes on and off.  The last node is often the node's list neighbour
+// its weight, in models along the inputs, with the code table kept and
+// not.  The last node is often the node's list neighbour
 // and often not, and now and then its sibling; what is known of the left
 // path comes out the same, and often changes.
 TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
@@ -653,7 +703,8 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
         for (size_t i = 0; i < input.size(); ++i) {
             update_symbol(*base, input[i]);
             if (rng() % 256 != 0 && i + 1 != input.size()) continue;
-            base->track_prefixes = rng() % 2 == 0;
+            base->keep_table = rng() % 2 == 0;
+            if (base->keep_table) table_build(*base);
             for (int k = 1; k < kNodeCount; ++k) {
                 const Node& n = base->nodes[k];
                 if (!n.next || n.next->weight != n.weight) continue;
@@ -671,8 +722,10 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
                             index_of(*fast, fl.changed) == index_of(*plain, pl.changed) &&
                             index_of(*fast, fl.old_parent) == index_of(*plain, pl.old_parent))
                     << "what is known of the left path, node " << k << " after byte " << i;
-                ASSERT_EQ(std::memcmp(fast->prefix_changes, plain->prefix_changes, sizeof fast->prefix_changes), 0)
-                    << "node " << k << " after byte " << i;
+                if (base->keep_table) {
+                    ASSERT_TRUE(table_follows_tree(*fast)) << "node " << k << " after byte " << i;
+                    ASSERT_TRUE(table_follows_tree(*plain)) << "node " << k << " after byte " << i;
+                }
                 const Node* bh = base->nodes[k].head->node;
                 (bh == n.next ? neighbours : apart) += 1;
                 siblings += bh->parent == n.parent;

@@ -1,0 +1,70 @@
+// Placing nodes in the code table (code_table.h).
+#include "code_table.h"
+
+#include <cstring>
+
+namespace {
+
+// n and its subtree now lie below depth 8.  A node without a slot has none
+// below it either, so the walk stops there.
+void take_slots_away(CodeModel& m, Node* n) {
+    uint16_t& s = m.table_slot[node_index(m, n)];
+    if (s == kNoSlot) return;
+    s = kNoSlot;
+    if (is_internal(n)) {
+        take_slots_away(m, n->left);
+        take_slots_away(m, n->right);
+    }
+}
+
+}  // namespace
+
+void table_place(CodeModel& m, Node* n, uint16_t slot) {
+    if (slot == kNoSlot) return take_slots_away(m, n);
+    ++m.table_work;
+    m.table_slot[node_index(m, n)] = slot;
+    const unsigned depth = slot_depth(slot);
+    const unsigned first = slot_first(slot);
+    if (depth == kTableBits || !is_internal(n)) {
+        const unsigned count = 256u >> depth;
+        m.table_work += count;
+        for (unsigned i = first; i < first + count; ++i) {
+            m.table_node[i] = n;
+            m.table_depth[i] = static_cast<uint8_t>(depth);
+        }
+        if (is_internal(n)) {
+            take_slots_away(m, n->left);
+            take_slots_away(m, n->right);
+        }
+        return;
+    }
+    table_place(m, n->left, table_slot_of(first, depth + 1));
+    table_place(m, n->right, table_slot_of(first + (128u >> depth), depth + 1));
+}
+
+// Below a node at depth 7 the two children lie at depth 8 and have one
+// entry each.
+void table_children_exchanged(CodeModel& m, Node* p) {
+    const uint16_t slot = m.table_slot[node_index(m, p)];
+    if (slot == kNoSlot) return;
+    const unsigned depth = slot_depth(slot);
+    if (depth == kTableBits) return;
+    const unsigned first = slot_first(slot);
+    Node* l = p->left;
+    Node* r = p->right;
+    if (depth == kTableBits - 1) {
+        m.table_node[first] = l;
+        m.table_node[first + 1] = r;
+        m.table_slot[node_index(m, l)] = table_slot_of(first, kTableBits);
+        m.table_slot[node_index(m, r)] = table_slot_of(first + 1, kTableBits);
+        return;
+    }
+    table_place(m, l, table_slot_of(first, depth + 1));
+    table_place(m, r, table_slot_of(first + (128u >> depth), depth + 1));
+}
+
+void table_build(CodeModel& m) {
+    static_assert(kNoSlot == 0xFFFF, "every slot cleared to kNoSlot by bytes of 0xFF");
+    std::memset(m.table_slot, 0xFF, sizeof m.table_slot);
+    table_place(m, m.root, table_slot_of(0, 0));
+}

@@ -1,0 +1,69 @@
+// The code table: for each value v of the first 8 bits of a code word, the
+// node those bits lead to from the root, table_node[v], and its depth,
+// table_depth[v]: the leaf, when its code word has at most 8 bits, else
+// the internal node at depth 8, where a walk goes on bit by bit.
+//
+// The table is kept in step with the tree rather than checked when read:
+// the tree's links change only by exchanges of two subtrees and of a
+// node's two children, and each is followed here by the placing of the
+// nodes that moved.  A node at depth d <= 8 whose code word begins with
+// the d bits p stands at the table's entries p * 2^(8-d) up to, but not
+// including, (p + 1) * 2^(8-d); its table_slot holds the first of them and
+// d, as first << 4 | d, and that of a node deeper than 8 holds kNoSlot.
+// An entry names the node at depth 8 on its way, or the leaf above it, so
+// the entries of a node are its own when it is a leaf or lies at depth 8,
+// else those of its two children.  Placing a node therefore places its
+// subtree down to depth 8, and takes the slots away from the nodes below.
+// While keep_table is off nothing is kept, and table_build makes it anew.
+#pragma once
+
+#include <cstdint>
+
+#include "model.h"
+
+constexpr unsigned kTableBits = 8;
+constexpr uint16_t kNoSlot = 0xFFFF;
+
+inline uint16_t table_slot_of(unsigned first, unsigned depth) { return static_cast<uint16_t>(first << 4 | depth); }
+inline unsigned slot_depth(uint16_t slot) { return slot & 15u; }
+inline unsigned slot_first(uint16_t slot) { return slot >> 4; }
+
+// The whole table from the tree as it stands.
+void table_build(CodeModel& m);
+
+// n, with its subtree, now stands at `slot` (kNoSlot: below depth 8).
+void table_place(CodeModel& m, Node* n, uint16_t slot);
+
+// After a and b exchanged places in the tree: each takes the other's slot,
+// but for siblings, which come out a left and b right whatever their order
+// before, so that a takes the left one, whose first entry is the lower.
+// The slots still name where the two stood.  Two nodes below depth 8
+// change nothing in the table, and two at depth 8 exchange their one entry
+// each (their children lie below 8 either way).  For a kept table only:
+// the callers read keep_table before their stores to nodes, which the
+// compiler must otherwise take to reach it.
+inline void table_exchanged(CodeModel& m, Node* a, Node* b) {
+    uint16_t& sa = m.table_slot[node_index(m, a)];
+    uint16_t& sb = m.table_slot[node_index(m, b)];
+    uint16_t to_a = sb;
+    uint16_t to_b = sa;
+    if ((to_a & to_b) == kNoSlot) return;  // both below depth 8
+    if (a->parent == b->parent && to_a > to_b) {
+        to_a = sa;
+        to_b = sb;
+    }
+    if (slot_depth(to_a) == kTableBits && slot_depth(to_b) == kTableBits) {
+        m.table_node[slot_first(to_a)] = a;
+        m.table_node[slot_first(to_b)] = b;
+        sa = to_a;
+        sb = to_b;
+        return;
+    }
+    table_place(m, a, to_a);
+    table_place(m, b, to_b);
+}
+
+// After the children of p were exchanged: each takes the other's half of
+// p's entries.  For a kept table only, as table_exchanged; out of line, so
+// that the child-order pass stays small where no table is kept.
+void table_children_exchanged(CodeModel& m, Node* p);
