@@ -12,7 +12,8 @@ namespace {
 // run after the code word is put.
 VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
-    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [](const Node*, const Node*) {});
+    // The kept code word's length is the leaf's depth.
+    Node* stop = fused_climb_counted<512, 2>(leaf, e.kept.n[c], [](const Node*, const Node*) {});
     put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
     return !stop || increment_twice_512(e.model, leaf);
 }

@@ -112,14 +112,15 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // value has been seen, which stays so (a value once seen is never unseen
 // again), so unseen_count is 0 and goes untested.
 template <bool Table, bool AllSeen = false>
-VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b) {
+VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
     CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
-    if (AllSeen || m.unseen_count == 0) return increment_climb<1024>(m, leaf);
+    auto none = [](const Node*) {};
+    if (AllSeen || m.unseen_count == 0) return increment_climb<1024, true>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
-        if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
+        if (!fused_climb_counted<512, 2>(leaf, depth, nothing)) return true;
         return increment_twice_512(m, leaf);
     }
     if (Table)
@@ -178,9 +179,9 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
     *out = static_cast<unsigned char>(node->symbol);
     // As in the runs: a first occurrence's exchanges are not counted one by one.
     if (d.model.keep_table)
-        decoder_update<true>(d, node, node->symbol);
+        decoder_update<true>(d, node, node->symbol, i - start);
     else
-        decoder_update<false>(d, node, node->symbol);
+        decoder_update<false>(d, node, node->symbol, i - start);
     if (d.input_ended && i >= total) return Step::last;
     d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
     s.bit = i;
@@ -232,7 +233,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
             *out++ = static_cast<unsigned char>(b);
-            if (!decoder_update<Table, AllSeen>(d, w.leaf, b)) {
+            if (!decoder_update<Table, AllSeen>(d, w.leaf, b, w.depth)) {
                 ok = false;
                 break;
             }

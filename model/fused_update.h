@@ -103,6 +103,36 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     return nullptr;
 }
 
+// fused_climb for a leaf whose depth is known, `depth` >= 1 edges below
+// the root: the climb counts the nodes it passes rather than comparing each
+// with the root.  The count is ready at once, while the comparison waits
+// for the chain of parent loads, so where the depth varies from byte to
+// byte the end of the loop is mispredicted early, and what follows it in
+// the program can start while the climb's loads are still under way.
+template <int64_t Amount, int Rounds, typename Visit>
+inline Node* fused_climb_counted(Node* leaf, size_t depth, Visit visit) {
+    constexpr int64_t total = Amount * Rounds;
+    Node* node = leaf->parent;
+    {
+        const Node* nx = leaf->next;
+        const Node* pv = leaf->prev;
+        int64_t w = leaf->weight;
+        if (!fused_room<Amount, Rounds>(nx, node, w) || pv->weight == w) return leaf;
+        leaf->weight = w + total;
+        visit(leaf, node);
+    }
+    // depth - 1 nodes between the leaf and the root.
+    for (size_t left = depth - 1; left != 0; --left) {
+        Node* p = node->parent;
+        if (!fused_passes<Amount, Rounds>(node, p)) return fused_undo<Amount, Rounds>(leaf, node);
+        node->weight += total;
+        visit(node, p);
+        node = p;
+    }
+    node->weight += total;  // the root
+    return nullptr;
+}
+
 // fused_climb for the leaf of a byte seen before, while some value is still
 // unseen: such a leaf is never first in the list, so it has a prev.  The
 // first node of the list weighs least, and an unseen leaf weighs less than

@@ -197,8 +197,12 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
 // node without parent: the root is heavier than any other node (each leaf
 // weighs at least 1), so it is last in the list, and every other node has
 // a next.  So the parent is loaded only to go on.
-template <int64_t Amount, typename Visit, typename Rest>
-VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest) {
+//
+// With `Counted`, n is a leaf `depth` >= 1 edges below the root, and the
+// loop up to the first move counts the nodes it passes instead of testing
+// each for a next (fused_climb_counted says why).
+template <int64_t Amount, bool Counted = false, typename Visit, typename Rest>
+VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest, size_t depth = 0) {
     Node* nx;
     // Up to the first node that moves.  Every node after the first is a
     // parent, so internal.
@@ -214,7 +218,21 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             n = n->parent;
         }
     }
-    if (!moved) {
+    if (!moved && Counted) {
+        // depth - 1 nodes between the leaf and the root; at the root, nx is
+        // its missing next.
+        size_t left = depth - 1;
+        for (; left != 0; --left, n = n->parent) {
+            nx = n->next;
+            visit(n, n->parent);
+            const int64_t w = n->weight;
+            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
+            const int64_t room = nx->weight - w;
+            if (room == 0) break;
+            if (!settle<Amount>(m, n, nx, w, room)) return false;
+        }
+        if (left == 0) nx = nullptr;
+    } else if (!moved) {
         for (; (nx = n->next); n = n->parent) {
             visit(n, n->parent);
             const int64_t w = n->weight;

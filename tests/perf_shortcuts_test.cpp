@@ -632,6 +632,62 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
     EXPECT_GT(stopped_above, 10);
 }
 
+// The climbs that count the nodes to the root from the leaf's depth,
+// against those that test each node for the root: from every leaf of
+// models along the inputs, the same node stops a fused climb, the same
+// nodes are visited, and each climb leaves the same model, moves and
+// faults alike.
+TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
+    auto base = std::make_unique<CodeModel>();
+    auto counted = std::make_unique<CodeModel>();
+    auto tested = std::make_unique<CodeModel>();
+    std::mt19937 rng(41);
+    int fused = 0, moved = 0, depth_one = 0;
+    for (const Bytes& input : inputs()) {
+        model_init(*base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(*base, input[i]);
+            if (rng() % 64 != 0 && i + 1 != input.size()) continue;
+            for (int c = 0; c < 256; ++c) {
+                size_t depth = 0;
+                for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) ++depth;
+                depth_one += depth == 1;
+                std::vector<int> seen_counted, seen_tested;
+                if (base->unseen_count != 0 && base->seen[c]) {
+                    copy_model(*counted, *base);
+                    copy_model(*tested, *base);
+                    Node* a = fused_climb_counted<512, 2>(counted->leaf_of[c], depth, [&](const Node* n, const Node*) {
+                        seen_counted.push_back(node_index(*counted, n));
+                    });
+                    Node* b = fused_climb_seen<512, 2>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
+                        seen_tested.push_back(node_index(*tested, n));
+                    });
+                    ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
+                    ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
+                    ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
+                    ++fused;
+                }
+                copy_model(*counted, *base);
+                copy_model(*tested, *base);
+                auto none = [](const Node*) {};
+                const bool a = increment_climb<1024, true>(
+                    *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
+                    none, depth);
+                const bool b = increment_climb<1024>(
+                    *tested, tested->leaf_of[c], [&](const Node* n, const Node*) { seen_tested.push_back(node_index(*tested, n)); },
+                    none);
+                ASSERT_EQ(a, b) << "byte " << c << " after byte " << i;
+                ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
+                ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
+                moved += counted->tree_changes != base->tree_changes;
+            }
+        }
+    }
+    EXPECT_GT(fused, 1000);
+    EXPECT_GT(moved, 1000);
+    EXPECT_GT(depth_one, 0);
+}
+
 // The child-order pass against its rule written out plainly, at every
 // internal node of models reached by varied inputs: the walk from
 // list_start makes each node on the way its parent's left child, then the
