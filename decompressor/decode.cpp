@@ -55,12 +55,14 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
 constexpr uint32_t kTableWindow = 4096;
 constexpr uint32_t kTableRest = 16;
 constexpr uint32_t kTableRestMax = 128;
-// A walk through the table saves up to 8 steps from the root, about 20
-// instructions, and each unit of table_work costs about as much; so the
-// table is put aside once its work in a window exceeds a unit a byte.  That happens where the tree changes near its root at many
-// bytes, as on some binary files, and placing the subtrees that move
-// costs more than walking.
-constexpr uint32_t kTableWorkLimit = kTableWindow;
+// The table is put aside once its work in a window exceeds
+// kTableWorkLimit.  A unit of table_work costs about as many instructions
+// as a walk through the table saves, but a walk from the root costs more
+// time than its instructions say: the end of its loop follows the code
+// word's length, and is mispredicted about once a word.  So the table
+// stays while its work is within 16 units a byte, which only input whose
+// tree changes near its root at most bytes exceeds.
+constexpr uint32_t kTableWorkLimit = 16 * kTableWindow;
 
 // Puts the table aside for a rest.  Each time that happens with no review
 // passed since the table was last taken up, the rest is twice as long as
@@ -237,7 +239,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
                 ok = false;
                 break;
             }
-            if (Table && d.model.table_work > kTableWorkLimit) {
+            if (Table && d.model.table_work > d.table.work_limit) {
                 put_table_aside(d);
                 break;
             }
@@ -289,6 +291,7 @@ void decoder_init(vorek_decoder& d) {
     d.done = false;
     d.table.window_left = kTableWindow;
     d.table.rest_next = kTableRest;
+    d.table.work_limit = kTableWorkLimit;
     d.result = VOREK_OK;
 }
 

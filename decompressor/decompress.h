@@ -17,6 +17,7 @@ struct TableUse {
     uint32_t window_left;  // bytes until the next review
     uint32_t rest_left;    // windows until the table is taken up again
     uint32_t rest_next;    // windows of the next rest
+    uint32_t work_limit;   // table_work in a window beyond which it is put aside
 };
 
 struct DecoderInput {

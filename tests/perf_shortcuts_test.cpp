@@ -401,6 +401,8 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     vt::Compressed c = vt::compress_bytes(input);
     ASSERT_TRUE(c.ok);
     vt::Decoder d = vt::new_decoder();
+    // A unit of work a byte: the shifting stretches exceed it.
+    d->table.work_limit = 4096;
     Bytes out(input.size() + 1);
     vorek_output o{out.data(), out.size(), 0};
     int aside = 0, taken_up = 0;
@@ -435,6 +437,8 @@ TEST(PerfShortcuts, DecoderTableIsTheTreesBetweenCalls) {
         vt::Compressed c = vt::compress_bytes(input);
         ASSERT_TRUE(c.ok);
         vt::Decoder d = vt::new_decoder();
+        // A unit of work a byte: the shifting stretches exceed it.
+        d->table.work_limit = 4096;
         Bytes out(input.size() + 1);
         vorek_output o{out.data(), out.size(), 0};
         for (size_t pos = 0; pos < c.stream.size();) {
@@ -472,6 +476,8 @@ TEST(PerfShortcuts, TableRestsGrowWhileItFails) {
     vt::Compressed c = vt::compress_bytes(input);
     ASSERT_TRUE(c.ok);
     vt::Decoder d = vt::new_decoder();
+    // A unit of work a byte: the shifting stretches exceed it.
+    d->table.work_limit = 4096;
     Bytes out(input.size() + 1);
     vorek_output o{out.data(), out.size(), 0};
     std::vector<size_t> aside_at, taken_up_at;
