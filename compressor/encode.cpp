@@ -42,9 +42,10 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
 // the rest of it from the links as they stood, and completes it there.  A
 // climb without exchanges leaves every link as it was, so the code word
 // can be completed after it.
+template <bool BranchFree>
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    bool ok = increment_climb<1024>(
+    bool ok = increment_climb<1024, false, BranchFree>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
         [&cw, &e, leaf](Node* n) {
             cw.add_rest(n->parent);  // n's own link is in
@@ -92,11 +93,36 @@ VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const
 }
 
 // The same once every value is seen, which stays so.
+template <bool BranchFree>
 VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const unsigned char* p,
                                                     const unsigned char* end) {
     CodeModel& m = e.model;
     while (p < end)
-        if (!encode_seen_all(e, m.leaf_of[*p++])) break;
+        if (!encode_seen_all<BranchFree>(e, m.leaf_of[*p++])) break;
+    return p;
+}
+
+// As in the decoder (decode.cpp): random data changes the tree at about 1
+// byte in 4, files already compressed 1 in 7, text and binaries 1 in 60
+// or fewer, and only where it changes often does a branch on the first
+// node's settle miss often enough to cost more than going without.
+constexpr uint32_t kClimbWindow = 4096;
+constexpr uint64_t kBranchFreeChanges = kClimbWindow / 16;
+
+// encode_all_seen in windows, each climbing the way the one before chose.
+const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+        const unsigned char* stop = static_cast<size_t>(end - p) > e.window_left ? p + e.window_left : end;
+        const unsigned char* at = e.branch_free ? encode_all_seen<true>(e, p, stop) : encode_all_seen<false>(e, p, stop);
+        e.window_left -= static_cast<uint32_t>(at - p);
+        p = at;
+        if (failed(e.model.fault)) break;
+        if (e.window_left == 0) {
+            e.branch_free = e.model.tree_changes - e.window_tree_at >= kBranchFreeChanges;
+            e.window_tree_at = e.model.tree_changes;
+            e.window_left = kClimbWindow;
+        }
+    }
     return p;
 }
 
@@ -106,6 +132,9 @@ void encoder_init(vorek_encoder& e) {
     model_init(e.model);
     code_writer_init(e.writer);
     for (uint64_t& at : e.kept.at) at = UINT64_MAX;
+    e.window_left = kClimbWindow;
+    e.window_tree_at = e.model.tree_changes;
+    e.branch_free = false;
     e.result = VOREK_OK;
     e.ended = false;
 }
@@ -120,7 +149,7 @@ size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
         if (batch == 0) break;
         const unsigned char* batch_end = static_cast<size_t>(end - p) > batch ? p + batch : end;
         if (e.model.unseen_count != 0) p = encode_while_unseen(e, p, batch_end);
-        if (p < batch_end && !failed(e.model.fault)) p = encode_all_seen(e, p, batch_end);
+        if (p < batch_end && !failed(e.model.fault)) p = encode_all_seen_windows(e, p, batch_end);
         if (failed(e.model.fault)) break;
     }
     return static_cast<size_t>(p - data);

@@ -64,6 +64,12 @@ constexpr uint32_t kTableRestMax = 128;
 // tree changes near its root at most bytes exceeds.
 constexpr uint32_t kTableWorkLimit = 16 * kTableWindow;
 
+// The climbs settle their first node without branches (increment_climb's
+// BranchFree) through a window after one with at least this many changes
+// of the tree, one every 16 bytes: random data makes about 1 in 4, files
+// already compressed 1 in 7, text and binaries 1 in 60 or fewer.
+constexpr uint64_t kBranchFreeChanges = kTableWindow / 16;
+
 // Puts the table aside for a rest.  Each time that happens with no review
 // passed since the table was last taken up, the rest is twice as long as
 // the time before, up to kTableRestMax windows: on input where the table
@@ -75,7 +81,8 @@ void put_table_aside(vorek_decoder& d) {
     t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
 }
 
-// Every kTableWindow bytes of the runs.  A window through which the table
+// Every kTableWindow bytes of the runs: the choice of the climb, and of
+// the table.  A window through which the table
 // stayed in use brings the rest back to kTableRest; at the end of a rest
 // the table is taken up again, built anew.  Which way a code word is
 // walked never changes where it leads, so none of this changes a decoding.
@@ -88,6 +95,8 @@ void review_table(vorek_decoder& d) {
         table_build(m);
         m.keep_table = true;
     }
+    t.branch_free = m.tree_changes - t.tree_at >= kBranchFreeChanges;
+    t.tree_at = m.tree_changes;
     m.table_work = 0;
     t.window_left = kTableWindow;
 }
@@ -113,14 +122,14 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
 // value has been seen, which stays so (a value once seen is never unseen
 // again), so unseen_count is 0 and goes untested.
-template <bool Table, bool AllSeen = false>
+template <bool Table, bool AllSeen = false, bool BranchFree = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
     CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (AllSeen || m.unseen_count == 0) return increment_climb<1024, true>(m, leaf, nothing, none, depth);
+    if (AllSeen || m.unseen_count == 0) return increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
         if (!fused_climb_counted<512, 2>(leaf, depth, nothing)) return true;
         return increment_twice_512(m, leaf);
@@ -196,7 +205,7 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
 // at the end of the table's review window at the latest; `Table` says
 // whether the table is in use, which stays so through the run, and
 // `AllSeen` that every value has been seen (decoder_update).
-template <bool Table, bool AllSeen>
+template <bool Table, bool AllSeen, bool BranchFree = false>
 unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
     const unsigned char* const buf = d.input.buf;
     size_t bit = d.input.bit;
@@ -235,7 +244,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
             *out++ = static_cast<unsigned char>(b);
-            if (!decoder_update<Table, AllSeen>(d, w.leaf, b, w.depth)) {
+            if (!decoder_update<Table, AllSeen, BranchFree>(d, w.leaf, b, w.depth)) {
                 ok = false;
                 break;
             }
@@ -309,11 +318,17 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
             unsigned char* const at = out + pos;
             unsigned char* const out_end = out + size;
             const bool all_seen = d.model.unseen_count == 0;
-            unsigned char* end = d.model.keep_table
-                                     ? (all_seen ? decode_run<true, true>(d, at, out_end, limit)
-                                                 : decode_run<true, false>(d, at, out_end, limit))
-                                     : (all_seen ? decode_run<false, true>(d, at, out_end, limit)
-                                                 : decode_run<false, false>(d, at, out_end, limit));
+            const bool branch_free = d.table.branch_free;
+            unsigned char* end;
+            if (!all_seen)
+                end = d.model.keep_table ? decode_run<true, false>(d, at, out_end, limit)
+                                         : decode_run<false, false>(d, at, out_end, limit);
+            else if (branch_free)
+                end = d.model.keep_table ? decode_run<true, true, true>(d, at, out_end, limit)
+                                         : decode_run<false, true, true>(d, at, out_end, limit);
+            else
+                end = d.model.keep_table ? decode_run<true, true>(d, at, out_end, limit)
+                                         : decode_run<false, true>(d, at, out_end, limit);
             pos = static_cast<size_t>(end - out);
             continue;
         }

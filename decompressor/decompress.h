@@ -18,6 +18,8 @@ struct TableUse {
     uint32_t rest_left;    // windows until the table is taken up again
     uint32_t rest_next;    // windows of the next rest
     uint32_t work_limit;   // table_work in a window beyond which it is put aside
+    uint64_t tree_at;      // the model's tree_changes at the last review
+    bool branch_free;      // the climbs' first settle without branches, chosen at each review
 };
 
 struct DecoderInput {

@@ -155,6 +155,70 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     return true;
 }
 
+// a when c, else b, without a branch: the compiler makes a branch of a
+// choice between two pointers that are then written through, and the
+// choices below follow the data.  On x86-64 one conditional move, else a
+// mask.
+template <typename T>
+VOREK_HOT_INLINE T* pick(bool c, T* a, T* b) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("test %2, %2\n\tcmovne %1, %0" : "+r"(b) : "r"(a), "r"(c) : "cc");
+    return b;
+#else
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t y = reinterpret_cast<uintptr_t>(b);
+    return reinterpret_cast<T*>(y ^ ((x ^ y) & (uintptr_t{0} - c)));
+#endif
+}
+
+// settle() for the first node of a climb, which has not moved, with its
+// four cases told apart by selects rather than branches: at the first
+// node, most often a leaf, they follow the data, and a branch there is
+// often mispredicted on incompressible input.  The case decides only which
+// cell each write goes to and what it writes; a write that the case does
+// not make goes to `scratch`, a cell of this call that nothing reads.  The
+// writes, case by case, are those of settle():
+//  - alone, joins: n's cell is pushed on the free list (its next_free is
+//    the old top, the top is the cell) and n takes nx's cell.
+//  - alone, joins none: only the weight changes; n keeps its cell.
+//  - not alone, joins: n's cell names pv; n takes nx's cell.
+//  - not alone, joins none: n's cell names pv; n takes the top of the free
+//    list, which is popped (its next_free read before it names n) and
+//    names n.
+// With no prev n is alone, as settle() says; nx, heavier than n here
+// (room >= Amount > 0), stands in for it as a node of another weight.  The
+// last case with an empty free list takes a pool cell, which can fail; an
+// empty free list, which comes only while the cells in use are as many as
+// ever taken from the pool, is handed to settle() before anything changes,
+// whatever the case, so that the top can be read without a test.
+template <int64_t Amount>
+VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+        increment_weight(m, n, static_cast<int32_t>(Amount));
+        return false;
+    }
+    Node* pv = n->prev;
+    const Node* other = pick<const Node>(pv != nullptr, pv, nx);
+    const bool alone = other->weight != w;
+    const bool joins = room == Amount;
+    const bool releases = alone & joins;
+    const bool takes = !alone & !joins;
+    HeadCell* cell = n->head;
+    HeadCell* top = m.free_cells;
+    if (!top) return settle<Amount>(m, n, nx, w, room);
+    HeadCell scratch;
+    HeadCell* const popped = top;
+    HeadCell* below_top = top->next_free;
+    HeadCell* next_cell = nx->head;
+    n->weight = w + Amount;
+    pick(releases, cell, &scratch)->next_free = top;
+    pick(alone, &scratch, cell)->node = pv;
+    pick(takes, popped, &scratch)->node = n;
+    m.free_cells = pick(releases, cell, pick(takes, below_top, top));
+    n->head = pick(joins, next_cell, pick(takes, popped, cell));
+    return true;
+}
+
 // One node of the climb, at the end of its block.  The common case, a node
 // alone in its block whose next stays heavier, only gains weight.  False at
 // a fault.
@@ -200,8 +264,12 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
 //
 // With `Counted`, n is a leaf `depth` >= 1 edges below the root, and the
 // loop up to the first move counts the nodes it passes instead of testing
-// each for a next (fused_climb_counted says why).
-template <int64_t Amount, bool Counted = false, typename Visit, typename Rest>
+// each for a next (fused_climb_counted says why).  With `BranchFree`, the
+// first node settles by settle_first, without branches: where the tree
+// changes at many bytes, as on random data, its four cases and the common
+// one alike follow the data, and a branch on them is often mispredicted;
+// elsewhere the common case is the rule, and the branch is cheaper.
+template <int64_t Amount, bool Counted = false, bool BranchFree = false, typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest, size_t depth = 0) {
     Node* nx;
     // Up to the first node that moves.  Every node after the first is a
@@ -214,7 +282,8 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
         if (room == 0) {
             moved = true;
         } else {
-            if (!climb_step<Amount>(m, n, nx, w, room)) return false;
+            if (BranchFree ? !settle_first<Amount>(m, n, nx, w, room) : !climb_step<Amount>(m, n, nx, w, room))
+                return false;
             n = n->parent;
         }
     }

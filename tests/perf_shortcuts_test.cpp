@@ -421,6 +421,49 @@ TEST(PerfShortcuts, LongInputsSwitchTheTable) {
     EXPECT_GE(taken_up, 2);
 }
 
+// Once every value is seen, both coders settle the climb's first node
+// without branches through the windows after random bytes and with them
+// after skewed ones; the streams are the step-by-step writer's and decode
+// to the input either way.
+TEST(PerfShortcuts, ClimbsChooseTheirSettleByTheInput) {
+#ifdef VOREK_SMALL_BUFFERS
+    GTEST_SKIP() << "the small-buffer build decodes through the checked path";
+#endif
+    std::mt19937 rng(43);
+    const Bytes input = cat({random_bytes(rng, 100000), skewed_bytes(rng, 100000, 256), random_bytes(rng, 100000)});
+    // The choice in force at each thousand bytes of input.
+    std::vector<bool> encoder_choices, decoder_choices;
+    vt::Encoder e = vt::new_encoder();
+    for (size_t pos = 0; pos < input.size(); pos += 1000) {
+        ASSERT_EQ(encode_bytes(*e, &input[pos], 1000), 1000u);
+        encoder_choices.push_back(e->branch_free);
+        unsigned char out[4096];
+        while (drain_code_buffer(e->writer, out, sizeof out) != 0) {
+        }
+    }
+    vt::Compressed c = vt::compress_bytes(input);
+    ASSERT_TRUE(c.stream == vt::compress_literal_bytes(input).stream);
+    vt::Decoder d = vt::new_decoder();
+    Bytes out(input.size() + 1);
+    vorek_output o{out.data(), out.size(), 0};
+    for (size_t pos = 0; pos < c.stream.size(); pos += 100) {
+        vorek_input in{c.stream.data() + pos, std::min<size_t>(100, c.stream.size() - pos), 0};
+        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+        while (decoder_choices.size() < o.pos / 1000) decoder_choices.push_back(d->table.branch_free);
+    }
+    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+    ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    // In thousands of bytes: 0 to 100 random, 100 to 200 skewed, 200 on random
+    // again; early in the skewed part the tree still changes often.
+    for (const std::vector<bool>* choices : {&encoder_choices, &decoder_choices}) {
+        const std::vector<bool>& v = *choices;
+        ASSERT_GE(v.size(), 290u);
+        for (size_t k = 20; k < 95; ++k) EXPECT_TRUE(v[k]) << k;
+        for (size_t k = 140; k < 195; ++k) EXPECT_FALSE(v[k]) << k;
+        for (size_t k = 230; k < 290; ++k) EXPECT_TRUE(v[k]) << k;
+    }
+}
+
 // The code table between calls, as the decoder leaves it: while kept, it
 // is the tree's, through first occurrences (after each of which it is
 // built anew) and through its setting aside and taking up.
@@ -803,10 +846,10 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
 
 // increment_climb from every node below the root, against
 // increment_weight, from the models that varied inputs reach: the first
-// node's settle, told apart by selects, in each of its cases (alone or
-// not, joining its next's block or not), with and without a prev, with an
-// empty free list, and where the order check fails.
-template <int64_t Amount>
+// node's settle, by branches and, with `BranchFree`, by selects, in each of
+// its cases (alone or not, joining its next's block or not), with and
+// without a prev, with an empty free list, and where the order check fails.
+template <int64_t Amount, bool BranchFree>
 void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int64_t& shared_joins,
                                  int64_t& shared_only, int64_t& no_prev, int64_t& empty_free, int64_t& fails) {
     auto base = std::make_unique<CodeModel>();
@@ -826,7 +869,9 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
                 if (room == 0) continue;  // a move: MoveToBlockEndIsTheExchange
                 copy_model(*fast, *base);
                 copy_model(*plain, *base);
-                const bool ok = increment_climb<Amount>(*fast, &fast->nodes[k]);
+                auto nothing = [](const Node*, const Node*) {};
+                auto none = [](const Node*) {};
+                const bool ok = increment_climb<Amount, false, BranchFree>(*fast, &fast->nodes[k], nothing, none);
                 increment_weight(*plain, &plain->nodes[k], static_cast<int32_t>(Amount));
                 ASSERT_EQ(ok, !failed(plain->fault)) << "node " << k << " after byte " << i;
                 ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
@@ -847,8 +892,10 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
 TEST(PerfShortcuts, ClimbsFirstSettleMatchesIncrement) {
     int64_t alone_joins = 0, alone_only = 0, shared_joins = 0, shared_only = 0, no_prev = 0, empty_free = 0,
             fails = 0;
-    check_climb_from_every_node<1024>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
-    check_climb_from_every_node<1>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    check_climb_from_every_node<1024, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    check_climb_from_every_node<1024, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    check_climb_from_every_node<1, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+    check_climb_from_every_node<1, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
     EXPECT_GT(alone_joins, 100);
     EXPECT_GT(alone_only, 100);
     EXPECT_GT(shared_joins, 100);
