@@ -122,14 +122,17 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
 // value has been seen, which stays so (a value once seen is never unseen
 // again), so unseen_count is 0 and goes untested.
-template <bool Table, bool AllSeen = false, bool BranchFree = false>
+//
+// `SomeUnseen`: some value is known to be unseen, so unseen_count goes
+// untested too (the runs end after the first occurrence that leaves none).
+template <bool Table, bool AllSeen = false, bool BranchFree = false, bool SomeUnseen = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
     CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (AllSeen || m.unseen_count == 0) return increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth);
+    if (AllSeen || (!SomeUnseen && m.unseen_count == 0)) return increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
         if (!fused_climb_counted<512, 2>(leaf, depth, nothing)) return true;
         return increment_twice_512(m, leaf);
@@ -244,20 +247,23 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             // to reach any memory.
             const int32_t b = w.leaf->symbol;
             *out++ = static_cast<unsigned char>(b);
-            if (!decoder_update<Table, AllSeen, BranchFree>(d, w.leaf, b, w.depth)) {
+            const bool first = !AllSeen && !d.model.seen[b];
+            if (!decoder_update<Table, AllSeen, BranchFree, !AllSeen>(d, w.leaf, b, w.depth)) {
                 ok = false;
                 break;
             }
-            if (Table && d.model.table_work > d.table.work_limit) {
-                put_table_aside(d);
-                break;
-            }
+            // The run goes on with every value seen, or no further.
+            if (first && d.model.unseen_count == 0) break;
             if (kept == batch_end) break;
         }
+        // The table's work is looked at after each batch: it may go beyond
+        // the limit by a batch's work before it is put aside.
+        if (Table && d.model.table_work > d.table.work_limit) put_table_aside(d);
         const unsigned count = static_cast<unsigned>(kept - starts);
         budget -= count;
         drop_ok = drop_ok_after_words(buf, starts, count, bit, drop_ok);
-    } while (ok && budget != 0 && bit < limit && d.model.keep_table == Table);
+    } while (ok && budget != 0 && bit < limit && d.model.keep_table == Table &&
+             (AllSeen || d.model.unseen_count != 0));
     d.table.window_left = window_left - static_cast<uint32_t>(out - out_start);
     d.input.bit = bit;
     d.drop_ok = drop_ok;
