@@ -1,14 +1,14 @@
 // The decoder's inner loop.  It reads 64-bit windows of its input buffer,
-// looks up the first 8 bits of a code word in a table whose entries stay
-// valid until a link on their way from the root changes, and walks the next
-// code word while the update of the current one runs.  Near the end of
-// what it holds it goes bit by bit, and decodes only what is certain.
+// looks up the first 8 bits of a code word in the model's code table,
+// which follows every change of the tree, and climbs from the leaf that
+// the walk reached.  Near the end of what it holds it goes bit by bit, and
+// decodes only what is certain.
 #include <algorithm>
 #include <cstring>
 
+#include "code_table.h"
 #include "code_walk.h"
 #include "decompress.h"
-#include "code_table.h"
 #include "fused_update.h"
 
 namespace {
@@ -82,10 +82,11 @@ void put_table_aside(vorek_decoder& d) {
 }
 
 // Every kTableWindow bytes of the runs: the choice of the climb, and of
-// the table.  A window through which the table
-// stayed in use brings the rest back to kTableRest; at the end of a rest
-// the table is taken up again, built anew.  Which way a code word is
-// walked never changes where it leads, so none of this changes a decoding.
+// the table.  A window through which the table stayed in use brings the
+// rest back to kTableRest; at the end of a rest the table is taken up
+// again, built anew.  Which way a code word is walked, and which way the
+// first node settles, never changes the result, so none of this changes a
+// decoding.
 void review_table(vorek_decoder& d) {
     TableUse& t = d.table;
     CodeModel& m = d.model;
@@ -121,10 +122,10 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // after it), so the climb starts without the loads of the symbol and of
 // leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
 // value has been seen, which stays so (a value once seen is never unseen
-// again), so unseen_count is 0 and goes untested.
-//
-// `SomeUnseen`: some value is known to be unseen, so unseen_count goes
-// untested too (the runs end after the first occurrence that leaves none).
+// again), so unseen_count is 0 and goes untested.  `SomeUnseen`: some
+// value is known to be unseen, so unseen_count goes untested too (the runs
+// end after the first occurrence that leaves none).  `depth` is the leaf's,
+// the bits the walk took, for the climbs that count (increment_climb.h).
 template <bool Table, bool AllSeen = false, bool BranchFree = false, bool SomeUnseen = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
     CodeModel& m = d.model;
@@ -206,8 +207,9 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
 // The run keeps its position, drop_ok and output in locals, which the
 // model's updates cannot touch, and stores them when it stops.  It stops
 // at the end of the table's review window at the latest; `Table` says
-// whether the table is in use, which stays so through the run, and
-// `AllSeen` that every value has been seen (decoder_update).
+// whether the table is in use, which stays so through the run, `AllSeen`
+// that every value has been seen (decoder_update), and `BranchFree` how the
+// climbs settle their first node, as the last review chose.
 template <bool Table, bool AllSeen, bool BranchFree = false>
 unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
     const unsigned char* const buf = d.input.buf;
