@@ -2,6 +2,7 @@
 #include "code_table.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,17 @@ void take_slots_away(CodeModel& m, Node* n) {
         take_slots_away(m, n->left);
         take_slots_away(m, n->right);
     }
+}
+
+// Moves the first entry of n and of each node below it down to depth 8
+// by `delta` (in slot units, 16 an entry).
+void shift_slots(CodeModel& m, Node* n, int delta) {
+    uint16_t& s = m.table_slot[node_index(m, n)];
+    ++m.table_work;
+    s = static_cast<uint16_t>(s + delta);
+    if (slot_depth(s) == kTableBits || !is_internal(n)) return;
+    shift_slots(m, n->left, delta);
+    shift_slots(m, n->right, delta);
 }
 
 }  // namespace
@@ -59,8 +71,17 @@ void table_children_exchanged(CodeModel& m, Node* p) {
         m.table_slot[node_index(m, r)] = table_slot_of(first + 1, kTableBits);
         return;
     }
-    table_place(m, l, table_slot_of(first, depth + 1));
-    table_place(m, r, table_slot_of(first + (128u >> depth), depth + 1));
+    // Higher up the two subtrees keep their shapes and depths, so their
+    // entries trade halves as they are, and each node's first entry moves
+    // by the half.
+    const unsigned half = 128u >> depth;
+    for (unsigned i = first; i < first + half; ++i) {
+        std::swap(m.table_node[i], m.table_node[i + half]);
+        std::swap(m.table_depth[i], m.table_depth[i + half]);
+    }
+    m.table_work += 2 * half;
+    shift_slots(m, l, -static_cast<int>(half << 4));
+    shift_slots(m, r, static_cast<int>(half << 4));
 }
 
 void table_build(CodeModel& m) {
