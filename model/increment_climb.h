@@ -287,22 +287,20 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             n = n->parent;
         }
     }
-    if (!moved && Counted) {
-        // depth - 1 nodes between the leaf and the root; at the root, nx is
-        // its missing next.
-        size_t left = depth - 1;
-        for (; left != 0; --left, n = n->parent) {
-            nx = n->next;
-            visit(n, n->parent);
-            const int64_t w = n->weight;
-            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
-            const int64_t room = nx->weight - w;
-            if (room == 0) break;
-            if (!settle<Amount>(m, n, nx, w, room)) return false;
-        }
-        if (left == 0) nx = nullptr;
-    } else if (!moved) {
-        for (; (nx = n->next); n = n->parent) {
+    if (!moved) {
+        // Counted: depth - 1 nodes between the leaf and the root; at the
+        // root, nx is its missing next.
+        size_t left = depth;
+        for (;; n = n->parent) {
+            if (Counted) {
+                if (--left == 0) {
+                    nx = nullptr;
+                    break;
+                }
+                nx = n->next;
+            } else if (!(nx = n->next)) {
+                break;
+            }
             visit(n, n->parent);
             const int64_t w = n->weight;
             if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
