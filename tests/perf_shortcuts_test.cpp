@@ -115,6 +115,24 @@ std::vector<Bytes> long_inputs() {
     return v;
 }
 
+// ---- Models along the inputs ---------------------------------------------
+
+// Updates `base` along each input and calls at(i) after about one byte in
+// `every` and after each input's last byte, with base as that byte left it.
+// A fatal failure in at() ends the walk, as it would end the test.
+template <typename At>
+void models_along_inputs(CodeModel& base, std::mt19937& rng, unsigned every, At at) {
+    for (const Bytes& input : inputs()) {
+        model_init(base);
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(base, input[i]);
+            if (rng() % every != 0 && i + 1 != input.size()) continue;
+            at(i);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 // ---- Models, field by field --------------------------------------------------
 
 int index_of(const CodeModel& m, const Node* n) { return n ? node_index(m, n) : -1; }
@@ -692,46 +710,41 @@ TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
     auto tested = std::make_unique<CodeModel>();
     std::mt19937 rng(41);
     int fused = 0, moved = 0, depth_one = 0;
-    for (const Bytes& input : inputs()) {
-        model_init(*base);
-        for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol(*base, input[i]);
-            if (rng() % 64 != 0 && i + 1 != input.size()) continue;
-            for (int c = 0; c < 256; ++c) {
-                size_t depth = 0;
-                for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) ++depth;
-                depth_one += depth == 1;
-                std::vector<int> seen_counted, seen_tested;
-                if (base->unseen_count != 0 && base->seen[c]) {
-                    copy_model(*counted, *base);
-                    copy_model(*tested, *base);
-                    Node* a = fused_climb_counted<512, 2>(counted->leaf_of[c], depth, [&](const Node* n, const Node*) {
-                        seen_counted.push_back(node_index(*counted, n));
-                    });
-                    Node* b = fused_climb_seen<512, 2>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
-                        seen_tested.push_back(node_index(*tested, n));
-                    });
-                    ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
-                    ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
-                    ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
-                    ++fused;
-                }
+    models_along_inputs(*base, rng, 64, [&](size_t i) {
+        for (int c = 0; c < 256; ++c) {
+            size_t depth = 0;
+            for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) ++depth;
+            depth_one += depth == 1;
+            std::vector<int> seen_counted, seen_tested;
+            if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*counted, *base);
                 copy_model(*tested, *base);
-                auto none = [](const Node*) {};
-                const bool a = increment_climb<1024, true>(
-                    *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
-                    none, depth);
-                const bool b = increment_climb<1024>(
-                    *tested, tested->leaf_of[c], [&](const Node* n, const Node*) { seen_tested.push_back(node_index(*tested, n)); },
-                    none);
-                ASSERT_EQ(a, b) << "byte " << c << " after byte " << i;
+                Node* a = fused_climb_counted<512, 2>(counted->leaf_of[c], depth, [&](const Node* n, const Node*) {
+                    seen_counted.push_back(node_index(*counted, n));
+                });
+                Node* b = fused_climb_seen<512, 2>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
+                    seen_tested.push_back(node_index(*tested, n));
+                });
+                ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
                 ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
                 ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
-                moved += counted->tree_changes != base->tree_changes;
+                ++fused;
             }
+            copy_model(*counted, *base);
+            copy_model(*tested, *base);
+            auto none = [](const Node*) {};
+            const bool a = increment_climb<1024, true>(
+                *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
+                none, depth);
+            const bool b = increment_climb<1024>(
+                *tested, tested->leaf_of[c], [&](const Node* n, const Node*) { seen_tested.push_back(node_index(*tested, n)); },
+                none);
+            ASSERT_EQ(a, b) << "byte " << c << " after byte " << i;
+            ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
+            ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
+            moved += counted->tree_changes != base->tree_changes;
         }
-    }
+    });
     EXPECT_GT(fused, 1000);
     EXPECT_GT(moved, 1000);
     EXPECT_GT(depth_one, 0);
@@ -769,22 +782,16 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
     auto plain = std::make_unique<CodeModel>();
     std::mt19937 rng(77);
     int exchanged = 0, kept = 0;
-    for (const Bytes& input : inputs()) {
-        if (input.empty()) continue;
-        model_init(*base);
-        for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol(*base, input[i]);
-            if (rng() % 64 != 0 && i + 1 != input.size()) continue;
-            for (int k = 0; k < 255; ++k) {
-                copy_model(*fast, *base);
-                copy_model(*plain, *base);
-                order_children(*fast, &fast->nodes[k]);
-                plain_child_order(*plain, &plain->nodes[k]);
-                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
-                (node_index(*fast, fast->nodes[k].left) == node_index(*base, base->nodes[k].left) ? kept : exchanged) += 1;
-            }
+    models_along_inputs(*base, rng, 64, [&](size_t i) {
+        for (int k = 0; k < 255; ++k) {
+            copy_model(*fast, *base);
+            copy_model(*plain, *base);
+            order_children(*fast, &fast->nodes[k]);
+            plain_child_order(*plain, &plain->nodes[k]);
+            ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+            (node_index(*fast, fast->nodes[k].left) == node_index(*base, base->nodes[k].left) ? kept : exchanged) += 1;
         }
-    }
+    });
     // Both outcomes are seen often.
     EXPECT_GT(exchanged, 1000);
     EXPECT_GT(kept, 1000);
@@ -802,42 +809,36 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
     auto plain = std::make_unique<CodeModel>();
     std::mt19937 rng(31);
     int neighbours = 0, siblings = 0, apart = 0, path_touched = 0;
-    for (const Bytes& input : inputs()) {
-        if (input.empty()) continue;
-        model_init(*base);
-        for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol(*base, input[i]);
-            if (rng() % 256 != 0 && i + 1 != input.size()) continue;
-            base->keep_table = rng() % 2 == 0;
-            if (base->keep_table) table_build(*base);
-            for (int k = 1; k < kNodeCount; ++k) {
-                const Node& n = base->nodes[k];
-                if (!n.next || n.next->weight != n.weight) continue;
-                copy_model(*fast, *base);
-                copy_model(*plain, *base);
-                ASSERT_TRUE(move_to_block_end(*fast, &fast->nodes[k])) << fast->fault.text;
-                Node* pn = &plain->nodes[k];
-                Node* h = pn->head->node;
-                swap_subtrees(*plain, h, pn);
-                exchange_list_positions(h, pn);
-                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
-                const LeftPath& fl = fast->left_path;
-                const LeftPath& pl = plain->left_path;
-                ASSERT_TRUE(fl.holds == pl.holds && fl.change == pl.change && index_of(*fast, fl.clean) == index_of(*plain, pl.clean) &&
-                            index_of(*fast, fl.changed) == index_of(*plain, pl.changed) &&
-                            index_of(*fast, fl.old_parent) == index_of(*plain, pl.old_parent))
-                    << "what is known of the left path, node " << k << " after byte " << i;
-                if (base->keep_table) {
-                    ASSERT_TRUE(table_follows_tree(*fast)) << "node " << k << " after byte " << i;
-                    ASSERT_TRUE(table_follows_tree(*plain)) << "node " << k << " after byte " << i;
-                }
-                const Node* bh = base->nodes[k].head->node;
-                (bh == n.next ? neighbours : apart) += 1;
-                siblings += bh->parent == n.parent;
-                path_touched += base->left_path.holds && (!pl.holds || pl.change != base->left_path.change);
+    models_along_inputs(*base, rng, 256, [&](size_t i) {
+        base->keep_table = rng() % 2 == 0;
+        if (base->keep_table) table_build(*base);
+        for (int k = 1; k < kNodeCount; ++k) {
+            const Node& n = base->nodes[k];
+            if (!n.next || n.next->weight != n.weight) continue;
+            copy_model(*fast, *base);
+            copy_model(*plain, *base);
+            ASSERT_TRUE(move_to_block_end(*fast, &fast->nodes[k])) << fast->fault.text;
+            Node* pn = &plain->nodes[k];
+            Node* h = pn->head->node;
+            swap_subtrees(*plain, h, pn);
+            exchange_list_positions(h, pn);
+            ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+            const LeftPath& fl = fast->left_path;
+            const LeftPath& pl = plain->left_path;
+            ASSERT_TRUE(fl.holds == pl.holds && fl.change == pl.change && index_of(*fast, fl.clean) == index_of(*plain, pl.clean) &&
+                        index_of(*fast, fl.changed) == index_of(*plain, pl.changed) &&
+                        index_of(*fast, fl.old_parent) == index_of(*plain, pl.old_parent))
+                << "what is known of the left path, node " << k << " after byte " << i;
+            if (base->keep_table) {
+                ASSERT_TRUE(table_follows_tree(*fast)) << "node " << k << " after byte " << i;
+                ASSERT_TRUE(table_follows_tree(*plain)) << "node " << k << " after byte " << i;
             }
+            const Node* bh = base->nodes[k].head->node;
+            (bh == n.next ? neighbours : apart) += 1;
+            siblings += bh->parent == n.parent;
+            path_touched += base->left_path.holds && (!pl.holds || pl.change != base->left_path.change);
         }
-    }
+    });
     EXPECT_GT(neighbours, 1000);
     EXPECT_GT(apart, 1000);
     EXPECT_GT(siblings, 100);
@@ -856,37 +857,31 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
     auto fast = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
     std::mt19937 rng(37);
-    for (const Bytes& input : inputs()) {
-        if (input.empty()) continue;
-        model_init(*base);
-        for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol(*base, input[i]);
-            if (rng() % 128 != 0 && i + 1 != input.size()) continue;
-            for (int k = 0; k < kNodeCount; ++k) {
-                const Node& n = base->nodes[k];
-                if (!n.next) continue;
-                const int64_t room = n.next->weight - n.weight;
-                if (room == 0) continue;  // a move: MoveToBlockEndIsTheExchange
-                copy_model(*fast, *base);
-                copy_model(*plain, *base);
-                auto nothing = [](const Node*, const Node*) {};
-                auto none = [](const Node*) {};
-                const bool ok = increment_climb<Amount, false, BranchFree>(*fast, &fast->nodes[k], nothing, none);
-                increment_weight(*plain, &plain->nodes[k], static_cast<int32_t>(Amount));
-                ASSERT_EQ(ok, !failed(plain->fault)) << "node " << k << " after byte " << i;
-                ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
-                if (room < Amount) {
-                    ++fails;
-                    continue;
-                }
-                const bool alone = !n.prev || n.prev->weight != n.weight;
-                const bool joins = room == Amount;
-                (alone ? (joins ? alone_joins : alone_only) : (joins ? shared_joins : shared_only)) += 1;
-                no_prev += !n.prev;
-                empty_free += !base->free_cells;
+    models_along_inputs(*base, rng, 128, [&](size_t i) {
+        for (int k = 0; k < kNodeCount; ++k) {
+            const Node& n = base->nodes[k];
+            if (!n.next) continue;
+            const int64_t room = n.next->weight - n.weight;
+            if (room == 0) continue;  // a move: MoveToBlockEndIsTheExchange
+            copy_model(*fast, *base);
+            copy_model(*plain, *base);
+            auto nothing = [](const Node*, const Node*) {};
+            auto none = [](const Node*) {};
+            const bool ok = increment_climb<Amount, false, BranchFree>(*fast, &fast->nodes[k], nothing, none);
+            increment_weight(*plain, &plain->nodes[k], static_cast<int32_t>(Amount));
+            ASSERT_EQ(ok, !failed(plain->fault)) << "node " << k << " after byte " << i;
+            ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+            if (room < Amount) {
+                ++fails;
+                continue;
             }
+            const bool alone = !n.prev || n.prev->weight != n.weight;
+            const bool joins = room == Amount;
+            (alone ? (joins ? alone_joins : alone_only) : (joins ? shared_joins : shared_only)) += 1;
+            no_prev += !n.prev;
+            empty_free += !base->free_cells;
         }
-    }
+    });
 }
 
 TEST(PerfShortcuts, ClimbsFirstSettleMatchesIncrement) {
