@@ -28,9 +28,8 @@ struct vorek_encoder {
     CodeWriter writer;
     KeptCodeWords kept;
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
-    // Once every value is seen, the climbs' first settle goes without
-    // branches through a window of kClimbWindow bytes after one in which the
-    // tree changed at least kBranchFreeChanges times (encode.cpp).
+    // Once every value is seen, the climbs' first settle is chosen for each
+    // window of kClimbWindow bytes (encode.cpp) by settle_without_branches.
     uint32_t window_left;
     uint64_t window_tree_at;
     bool branch_free;

@@ -102,12 +102,9 @@ VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const uns
     return p;
 }
 
-// As in the decoder (decode.cpp): random data changes the tree at about 1
-// byte in 4, files already compressed 1 in 7, text and binaries 1 in 60
-// or fewer, and only where it changes often does a branch on the first
-// node's settle miss often enough to cost more than going without.
+// Bytes of a window, after each of which the climbs' settle is chosen
+// anew (settle_without_branches).
 constexpr uint32_t kClimbWindow = 4096;
-constexpr uint64_t kBranchFreeChanges = kClimbWindow / 16;
 
 // encode_all_seen in windows, each climbing the way the one before chose.
 const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
@@ -118,7 +115,7 @@ const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned ch
         p = at;
         if (failed(e.model.fault)) break;
         if (e.window_left == 0) {
-            e.branch_free = e.model.tree_changes - e.window_tree_at >= kBranchFreeChanges;
+            e.branch_free = settle_without_branches(e.model.tree_changes - e.window_tree_at, kClimbWindow);
             e.window_tree_at = e.model.tree_changes;
             e.window_left = kClimbWindow;
         }

@@ -64,12 +64,6 @@ constexpr uint32_t kTableRestMax = 128;
 // tree changes near its root at most bytes exceeds.
 constexpr uint32_t kTableWorkLimit = 16 * kTableWindow;
 
-// The climbs settle their first node without branches (increment_climb's
-// BranchFree) through a window after one with at least this many changes
-// of the tree, one every 16 bytes: random data makes about 1 in 4, files
-// already compressed 1 in 7, text and binaries 1 in 60 or fewer.
-constexpr uint64_t kBranchFreeChanges = kTableWindow / 16;
-
 // Puts the table aside for a rest.  Each time that happens with no review
 // passed since the table was last taken up, the rest is twice as long as
 // the time before, up to kTableRestMax windows: on input where the table
@@ -96,7 +90,7 @@ void review_table(vorek_decoder& d) {
         table_build(m);
         m.keep_table = true;
     }
-    t.branch_free = m.tree_changes - t.tree_at >= kBranchFreeChanges;
+    t.branch_free = settle_without_branches(m.tree_changes - t.tree_at, kTableWindow);
     t.tree_at = m.tree_changes;
     m.table_work = 0;
     t.window_left = kTableWindow;

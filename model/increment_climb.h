@@ -219,6 +219,16 @@ VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, i
     return true;
 }
 
+// Whether the climbs of the next window of bytes settle their first node
+// by settle_first, from the changes of the tree in a window of
+// `window_bytes` just done: at least one every 16 bytes.  Random data makes
+// about 1 in 4, files already compressed 1 in 7, text and binaries 1 in 60
+// or fewer, and only where the tree changes often does a branch on the
+// settle miss often enough to cost more than going without.
+inline bool settle_without_branches(uint64_t tree_changes, uint32_t window_bytes) {
+    return tree_changes * 16 >= window_bytes;
+}
+
 // One node of the climb, at the end of its block.  The common case, a node
 // alone in its block whose next stays heavier, only gains weight.  False at
 // a fault.
