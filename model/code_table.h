@@ -48,10 +48,13 @@ inline void table_exchanged(CodeModel& m, Node* a, Node* b) {
     uint16_t to_a = sb;
     uint16_t to_b = sa;
     if ((to_a & to_b) == kNoSlot) return;  // both below depth 8
-    if (a->parent == b->parent && to_a > to_b) {
-        to_a = sa;
-        to_b = sb;
-    }
+    // For siblings the two trade back when a's would be the higher, by a
+    // mask rather than a branch: whether they are siblings, and which stood
+    // left, follow the data.
+    const unsigned back = (a->parent == b->parent) & (to_a > to_b);
+    const uint16_t diff = static_cast<uint16_t>((to_a ^ to_b) & (0u - back));
+    to_a = static_cast<uint16_t>(to_a ^ diff);
+    to_b = static_cast<uint16_t>(to_b ^ diff);
     if (slot_depth(to_a) == kTableBits && slot_depth(to_b) == kTableBits) {
         m.table_node[slot_first(to_a)] = a;
         m.table_node[slot_first(to_b)] = b;
