@@ -219,6 +219,28 @@ VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, i
     return true;
 }
 
+// settle<Amount, true>() for the first node that moves, with selects
+// rather than branches, for the same reason as settle_first: on
+// incompressible input whether it joins the next block follows the data.
+// Having moved, n is not alone: its cell names pv, the new last node of the
+// old block, and n takes nx's cell when it joins, else the top of the free
+// list, which then names n (an empty free list goes to settle()).
+template <int64_t Amount>
+VOREK_HOT_INLINE bool settle_moved(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
+    HeadCell* top = m.free_cells;
+    if (room < Amount || !top) return settle<Amount, true>(m, n, nx, w, room);
+    const bool joins = room == Amount;
+    HeadCell scratch;
+    HeadCell* below_top = top->next_free;
+    HeadCell* next_cell = nx->head;
+    n->weight = w + Amount;
+    n->head->node = n->prev;
+    pick(joins, &scratch, top)->node = n;
+    m.free_cells = pick(joins, top, below_top);
+    n->head = pick(joins, next_cell, top);
+    return true;
+}
+
 // Whether the climbs of the next window of bytes settle their first node
 // by settle_first, from the changes of the tree in a window of
 // `window_bytes` just done: at least one every 16 bytes.  Random data makes
@@ -327,7 +349,9 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             const int64_t w = n->weight;
             Node* up;
             if (!move_to_block_end_inline(m, n, up, nx)) return false;
-            if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+            if (BranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
+                           : !settle<Amount, true>(m, n, nx, w, nx->weight - w))
+                return false;
             n = up;  // settle changes weights and cells, not links
         }
         for (; (nx = n->next); n = n->parent) {

@@ -849,10 +849,13 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
 // increment_weight, from the models that varied inputs reach: the first
 // node's settle, by branches and, with `BranchFree`, by selects, in each of
 // its cases (alone or not, joining its next's block or not), with and
-// without a prev, with an empty free list, and where the order check fails.
+// without a prev, with an empty free list, and where the order check fails;
+// and that of a first node that moves, joining the block after its new
+// place or not.
 template <int64_t Amount, bool BranchFree>
 void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int64_t& shared_joins,
-                                 int64_t& shared_only, int64_t& no_prev, int64_t& empty_free, int64_t& fails) {
+                                 int64_t& shared_only, int64_t& no_prev, int64_t& empty_free, int64_t& fails,
+                                 int64_t& moved_joins, int64_t& moved_only) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
@@ -862,7 +865,8 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
             const Node& n = base->nodes[k];
             if (!n.next) continue;
             const int64_t room = n.next->weight - n.weight;
-            if (room == 0) continue;  // a move: MoveToBlockEndIsTheExchange
+            // Moves are many and each dear to check: one in eight.
+            if (room == 0 && rng() % 8 != 0) continue;
             copy_model(*fast, *base);
             copy_model(*plain, *base);
             auto nothing = [](const Node*, const Node*) {};
@@ -871,6 +875,12 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
             increment_weight(*plain, &plain->nodes[k], static_cast<int32_t>(Amount));
             ASSERT_EQ(ok, !failed(plain->fault)) << "node " << k << " after byte " << i;
             ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
+            if (room == 0) {
+                // It moves to the end of its block, before the node after the block.
+                const int64_t room_after = n.head->node->next->weight - n.weight;
+                if (room_after >= Amount) (room_after == Amount ? moved_joins : moved_only) += 1;
+                continue;
+            }
             if (room < Amount) {
                 ++fails;
                 continue;
@@ -886,11 +896,17 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
 
 TEST(PerfShortcuts, ClimbsFirstSettleMatchesIncrement) {
     int64_t alone_joins = 0, alone_only = 0, shared_joins = 0, shared_only = 0, no_prev = 0, empty_free = 0,
-            fails = 0;
-    check_climb_from_every_node<1024, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
-    check_climb_from_every_node<1024, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
-    check_climb_from_every_node<1, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
-    check_climb_from_every_node<1, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free, fails);
+            fails = 0, moved_joins = 0, moved_only = 0;
+    check_climb_from_every_node<1024, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
+                                             fails, moved_joins, moved_only);
+    check_climb_from_every_node<1024, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
+                                            fails, moved_joins, moved_only);
+    check_climb_from_every_node<1, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
+                                          fails, moved_joins, moved_only);
+    check_climb_from_every_node<1, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
+                                         fails, moved_joins, moved_only);
+    EXPECT_GT(moved_joins, 100);
+    EXPECT_GT(moved_only, 100);
     EXPECT_GT(alone_joins, 100);
     EXPECT_GT(alone_only, 100);
     EXPECT_GT(shared_joins, 100);
