@@ -45,7 +45,7 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
 template <bool BranchFree>
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    bool ok = increment_climb<1024, false, BranchFree>(
+    bool ok = increment_climb<1024, false, BranchFree, false>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
         [&cw, &e, leaf](Node* n) {
             cw.add_rest(n->parent);  // n's own link is in

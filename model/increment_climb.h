@@ -301,7 +301,12 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
 // changes at many bytes, as on random data, its four cases and the common
 // one alike follow the data, and a branch on them is often mispredicted;
 // elsewhere the common case is the rule, and the branch is cheaper.
-template <int64_t Amount, bool Counted = false, bool BranchFree = false, typename Visit, typename Rest>
+// `MovedBranchFree` does the same for a first node that moves (settle_moved),
+// by default where the first settle does.  The encoder keeps the branch
+// there: on incompressible input the selects cost it 8 instructions a byte,
+// where its climb already holds the most.
+template <int64_t Amount, bool Counted = false, bool BranchFree = false, bool MovedBranchFree = BranchFree,
+          typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest, size_t depth = 0) {
     Node* nx;
     // Up to the first node that moves.  Every node after the first is a
@@ -349,7 +354,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             const int64_t w = n->weight;
             Node* up;
             if (!move_to_block_end_inline(m, n, up, nx)) return false;
-            if (BranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
+            if (MovedBranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
                            : !settle<Amount, true>(m, n, nx, w, nx->weight - w))
                 return false;
             n = up;  // settle changes weights and cells, not links
