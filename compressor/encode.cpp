@@ -1,5 +1,9 @@
 // The encoder's inner loop: each byte's code word, kept from the byte's
-// last one while the tree stands or collected on a climb, and its update.
+// last one while the tree stands, read from the code table where the model
+// keeps one, or collected on a climb, and its update.
+#include <algorithm>
+
+#include "code_table.h"
 #include "code_word_bits.h"
 #include "compress.h"
 #include "fused_update.h"
@@ -58,6 +62,25 @@ bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     return true;
 }
 
+// The same with the code table kept, which holds the code word of a leaf
+// at depth 8 or less: its first entry begins with the word's bits.  The
+// word is taken from there before the update, and the climb, which
+// collects nothing, counts the nodes to the root.  A deeper leaf is
+// collected on the climb as above, which keeps the table all the same.
+template <bool BranchFree>
+VOREK_HOT_INLINE bool encode_seen_all_from_table(vorek_encoder& e, Node* leaf) {
+    CodeModel& m = e.model;
+    const uint16_t slot = m.table_slot[node_index(m, leaf)];
+    if (slot == kNoSlot) return encode_seen_all<BranchFree>(e, leaf);
+    const unsigned depth = slot_depth(slot);
+    const uint64_t bits = slot_first(slot) >> (kTableBits - depth);
+    auto nothing = [](const Node*, const Node*) {};
+    auto none = [](const Node*) {};
+    if (!increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth)) return false;
+    put_short_code_word(e.writer, bits, depth);
+    return true;
+}
+
 bool encode_first(vorek_encoder& e, int c) {
     CodeWordBits cw;
     cw.add_rest(e.model.leaf_of[c]);
@@ -92,33 +115,70 @@ VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const
     return p;
 }
 
-// The same once every value is seen, which stays so.
-template <bool BranchFree>
+// The same once every value is seen, which stays so; `Table`: with the
+// code table kept.
+template <bool BranchFree, bool Table>
 VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const unsigned char* p,
                                                     const unsigned char* end) {
     CodeModel& m = e.model;
-    while (p < end)
-        if (!encode_seen_all<BranchFree>(e, m.leaf_of[*p++])) break;
+    while (p < end) {
+        Node* leaf = m.leaf_of[*p++];
+        if (!(Table ? encode_seen_all_from_table<BranchFree>(e, leaf) : encode_seen_all<BranchFree>(e, leaf))) break;
+    }
     return p;
 }
 
 // Bytes of a window, after each of which the climbs' settle is chosen
-// anew (settle_without_branches).
+// anew (settle_without_branches), and with it the use of the code table.
 constexpr uint32_t kClimbWindow = 4096;
+// The table's work in a window (as the decoder counts it) beyond which it
+// is put aside, 16 units a byte as in the decoder, and the windows of its
+// rests.
+constexpr uint32_t kTableWorkLimit = 16 * kClimbWindow;
+constexpr uint32_t kTableRestMax = 128;
+
+// The choices for the next window.  The code table is kept where the tree
+// changes often, as on incompressible input, where the code words are
+// short and the climbs collect them at every byte, and only while it costs
+// little to keep: its exchanges there are mostly of two leaves at depth 8,
+// one entry each.  A window that costs more puts it aside for a rest,
+// which doubles while the table keeps failing and is 1 again after a
+// window that it passed.  Taken up, it is built anew.  None of this
+// changes a code word.
+void review_window(vorek_encoder& e) {
+    CodeModel& m = e.model;
+    e.branch_free = settle_without_branches(m.tree_changes - e.window_tree_at, kClimbWindow);
+    if (m.keep_table && m.table_work > e.table_work_limit) {
+        e.table_rest = e.table_rest_next;
+        e.table_rest_next = std::min(2 * e.table_rest_next, kTableRestMax);
+    } else if (m.keep_table) {
+        e.table_rest_next = 1;
+    }
+    bool table = e.branch_free;
+    if (e.table_rest != 0) {
+        --e.table_rest;
+        table = false;
+    }
+    if (table && !m.keep_table) table_build(m);
+    m.keep_table = table;
+    m.table_work = 0;
+    e.window_tree_at = m.tree_changes;
+    e.window_left = kClimbWindow;
+}
 
 // encode_all_seen in windows, each climbing the way the one before chose.
 const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         const unsigned char* stop = static_cast<size_t>(end - p) > e.window_left ? p + e.window_left : end;
-        const unsigned char* at = e.branch_free ? encode_all_seen<true>(e, p, stop) : encode_all_seen<false>(e, p, stop);
+        const unsigned char* at;
+        if (e.model.keep_table)
+            at = encode_all_seen<true, true>(e, p, stop);
+        else
+            at = e.branch_free ? encode_all_seen<true, false>(e, p, stop) : encode_all_seen<false, false>(e, p, stop);
         e.window_left -= static_cast<uint32_t>(at - p);
         p = at;
         if (failed(e.model.fault)) break;
-        if (e.window_left == 0) {
-            e.branch_free = settle_without_branches(e.model.tree_changes - e.window_tree_at, kClimbWindow);
-            e.window_tree_at = e.model.tree_changes;
-            e.window_left = kClimbWindow;
-        }
+        if (e.window_left == 0) review_window(e);
     }
     return p;
 }
@@ -131,6 +191,9 @@ void encoder_init(vorek_encoder& e) {
     for (uint64_t& at : e.kept.at) at = UINT64_MAX;
     e.window_left = kClimbWindow;
     e.window_tree_at = e.model.tree_changes;
+    e.table_work_limit = kTableWorkLimit;
+    e.table_rest = 0;
+    e.table_rest_next = 1;
     e.branch_free = false;
     e.result = VOREK_OK;
     e.ended = false;

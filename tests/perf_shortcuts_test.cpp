@@ -482,6 +482,57 @@ TEST(PerfShortcuts, ClimbsChooseTheirSettleByTheInput) {
     }
 }
 
+// Where the encoder keeps the code table (in the windows of a tree that
+// changes often) a leaf at depth 8 or less has its code word from the
+// table and a deeper one from the climb, which keeps the table in step all
+// the same: the stream is the step-by-step writer's, the table is the
+// tree's at every thousandth byte, and both kinds of leaves are met with
+// the table kept.  With a low limit of the table's work it is also put
+// aside and taken up again, with the same stream.
+TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
+    std::mt19937 rng(45);
+    // 16 values take half of the bytes and the other 240 share the rest:
+    // their leaves lie below depth 8, and the tree still changes often.
+    Bytes mixed(60000);
+    for (unsigned char& b : mixed) b = static_cast<unsigned char>(rng() % 2 ? rng() % 16 : 16 + rng() % 240);
+    const Bytes input = cat({random_bytes(rng, 60000), mixed, random_bytes(rng, 30000)});
+    const Bytes expected = vt::compress_literal_bytes(input).stream;
+    for (uint32_t limit : {uint32_t{16 * 4096}, uint32_t{256}}) {
+        vt::Encoder e = vt::new_encoder();
+        e->table_work_limit = limit;
+        Bytes stream(vorek_compress_bound(input.size()));
+        vorek_output o{stream.data(), stream.size(), 0};
+        long shallow = 0, deep = 0, taken_up = 0, aside = 0;
+        bool was = false;
+        for (size_t pos = 0; pos < input.size(); ++pos) {
+            const CodeModel& m = e->model;
+            if (m.keep_table) {
+                const uint16_t slot = m.table_slot[node_index(m, m.leaf_of[input[pos]])];
+                (slot == kNoSlot ? deep : shallow) += 1;
+                if (pos % 1000 == 0) {
+                    ASSERT_TRUE(table_follows_tree(m)) << "byte " << pos << ", limit " << limit;
+                }
+            }
+            taken_up += !was && m.keep_table;
+            aside += was && !m.keep_table;
+            was = m.keep_table;
+            vorek_input in{&input[pos], 1, 0};
+            ASSERT_EQ(vorek_encode(e.get(), &in, &o), VOREK_OK);
+            ASSERT_EQ(in.pos, 1u);
+        }
+        ASSERT_EQ(vorek_encode_end(e.get(), &o), VOREK_OK);
+        EXPECT_TRUE(Bytes(stream.begin(), stream.begin() + static_cast<long>(o.pos)) == expected) << "limit " << limit;
+        if (limit == 256) {
+            EXPECT_GE(aside, 2);
+            EXPECT_GE(taken_up, 3);
+            EXPECT_GT(shallow, 1000);
+        } else {
+            EXPECT_GT(shallow, 50000);
+            EXPECT_GT(deep, 1000);
+        }
+    }
+}
+
 // The code table between calls, as the decoder leaves it: while kept, it
 // is the tree's, through first occurrences (after each of which it is
 // built anew) and through its setting aside and taking up.
