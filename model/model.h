@@ -90,8 +90,9 @@ struct CodeModel {
     uint64_t tree_changes;
     // The code table (code_table.h): where each value of the first 8 bits
     // of a code word leads from the root, kept in step with every change of
-    // a link while keep_table is set.  Only the decoder reads it, and it
-    // sets keep_table; off after model_init.
+    // a link while keep_table is set.  The coders set keep_table (the
+    // decoder for its walks, the encoder for the code words of its leaves
+    // where the tree changes often); off after model_init.
     const Node* table_node[256];
     uint8_t table_depth[256];
     // For each node, where it stands in the table (code_table.h).
