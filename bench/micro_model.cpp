@@ -43,6 +43,51 @@ void BM_update_symbol_all_seen(benchmark::State& state) {
 }
 BENCHMARK(BM_update_symbol_all_seen);
 
+// The same on random bytes, where the tree is balanced and changes at
+// about one byte in four.  The model is warmed on 8 MiB of them first, as
+// in the second half of a long random file; the bytes timed follow those.
+void BM_update_symbol_random(benchmark::State& state) {
+    const Bytes bytes = random_bytes(16 << 20, 20000110);
+    const size_t half = bytes.size() / 2;
+    auto m = new_model();
+    model_init(*m);
+    for (size_t i = 0; i < half; ++i) update_symbol(*m, bytes[i]);
+    size_t i = half;
+    for (auto _ : state) {
+        update_symbol(*m, bytes[i]);
+        if (++i == bytes.size()) i = half;
+    }
+    if (failed(m->fault)) state.SkipWithError(m->fault.text);
+    benchmark::DoNotOptimize(m->root->weight);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_update_symbol_random);
+
+// What the update cannot do without on random bytes: the walk from each
+// byte's leaf to the root that loads every node's list neighbours'
+// weights, on the warmed model of BM_update_symbol_random, changing
+// nothing.  The floor that the representation of the tree and the list
+// sets for a climb.
+void BM_neighbour_walk_random(benchmark::State& state) {
+    const Bytes bytes = random_bytes(16 << 20, 20000110);
+    const size_t half = bytes.size() / 2;
+    auto m = new_model();
+    model_init(*m);
+    for (size_t i = 0; i < half; ++i) update_symbol(*m, bytes[i]);
+    size_t i = half;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (const Node* n = m->leaf_of[bytes[i]]; n; n = n->parent) {
+            if (n->next) sum += n->next->weight;
+            if (n->prev) sum += n->prev->weight;
+        }
+        if (++i == bytes.size()) i = half;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_neighbour_walk_random);
+
 // Every byte value's first occurrence on a fresh model: the ramp of
 // increments by 1, the top-up of the lightest nodes, the check.  Timed per
 // first occurrence; the last value (which skips the ramp) is included.
