@@ -302,9 +302,10 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
 // one alike follow the data, and a branch on them is often mispredicted;
 // elsewhere the common case is the rule, and the branch is cheaper.
 // `MovedBranchFree` does the same for a first node that moves (settle_moved),
-// by default where the first settle does.  The encoder keeps the branch
-// there: on incompressible input the selects cost it 8 instructions a byte,
-// where its climb already holds the most.
+// by default where the first settle does.  The encoder's climb that
+// collects the code word keeps the branch there: on incompressible input
+// the selects cost it 8 instructions a byte, where that climb already has
+// the most.
 template <int64_t Amount, bool Counted = false, bool BranchFree = false, bool MovedBranchFree = BranchFree,
           typename Visit, typename Rest>
 VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest rest, size_t depth = 0) {
