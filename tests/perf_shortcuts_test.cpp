@@ -488,7 +488,8 @@ TEST(PerfShortcuts, ClimbsChooseTheirSettleByTheInput) {
 // the same: the stream is the step-by-step writer's, the table is the
 // tree's at every thousandth byte, and both kinds of leaves are met with
 // the table kept.  With a low limit of the table's work it is also put
-// aside and taken up again, with the same stream.
+// aside and taken up again, with the same stream.  A reset then leaves
+// nothing of it behind.
 TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
     std::mt19937 rng(45);
     // 16 values take half of the bytes and the other 240 share the rest:
@@ -529,6 +530,12 @@ TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
         } else {
             EXPECT_GT(shallow, 50000);
             EXPECT_GT(deep, 1000);
+            // A reset with the table kept starts the next stream without it.
+            ASSERT_TRUE(e->model.keep_table);
+            vorek_encoder_reset(e.get());
+            EXPECT_FALSE(e->model.keep_table);
+            EXPECT_EQ(vt::hex(vt::encode_stream(e.get(), mixed, mixed.size(), 1 << 20).bytes),
+                      vt::hex(vt::compress_literal_bytes(mixed).stream));
         }
     }
 }
