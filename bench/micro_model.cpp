@@ -43,45 +43,54 @@ void BM_update_symbol_all_seen(benchmark::State& state) {
 }
 BENCHMARK(BM_update_symbol_all_seen);
 
-// The same on random bytes, where the tree is balanced and changes at
-// about one byte in four.  The model is warmed on 8 MiB of them first, as
-// in the second half of a long random file; the bytes timed follow those.
+// 16 MiB of random bytes and a model warmed on their first half, as in the
+// second half of a long random file: the tree is balanced and changes at
+// about one byte in four.  The benchmarks take the second half in turn.
+struct WarmRandom {
+    Bytes bytes;
+    size_t half;
+    std::unique_ptr<CodeModel> model;
+};
+
+WarmRandom warm_random() {
+    WarmRandom r;
+    r.model = new_model();
+    r.bytes = random_bytes(16 << 20, 20000110);
+    r.half = r.bytes.size() / 2;
+    model_init(*r.model);
+    for (size_t i = 0; i < r.half; ++i) update_symbol(*r.model, r.bytes[i]);
+    return r;
+}
+
+// BM_update_symbol_all_seen on random bytes.
 void BM_update_symbol_random(benchmark::State& state) {
-    const Bytes bytes = random_bytes(16 << 20, 20000110);
-    const size_t half = bytes.size() / 2;
-    auto m = new_model();
-    model_init(*m);
-    for (size_t i = 0; i < half; ++i) update_symbol(*m, bytes[i]);
-    size_t i = half;
+    const WarmRandom r = warm_random();
+    CodeModel& m = *r.model;
+    size_t i = r.half;
     for (auto _ : state) {
-        update_symbol(*m, bytes[i]);
-        if (++i == bytes.size()) i = half;
+        update_symbol(m, r.bytes[i]);
+        if (++i == r.bytes.size()) i = r.half;
     }
-    if (failed(m->fault)) state.SkipWithError(m->fault.text);
-    benchmark::DoNotOptimize(m->root->weight);
+    if (failed(m.fault)) state.SkipWithError(m.fault.text);
+    benchmark::DoNotOptimize(m.root->weight);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_update_symbol_random);
 
 // What the update cannot do without on random bytes: the walk from each
 // byte's leaf to the root that loads every node's list neighbours'
-// weights, on the warmed model of BM_update_symbol_random, changing
-// nothing.  The floor that the representation of the tree and the list
-// sets for a climb.
+// weights, changing nothing.  The floor that the representation of the
+// tree and the list sets for a climb.
 void BM_neighbour_walk_random(benchmark::State& state) {
-    const Bytes bytes = random_bytes(16 << 20, 20000110);
-    const size_t half = bytes.size() / 2;
-    auto m = new_model();
-    model_init(*m);
-    for (size_t i = 0; i < half; ++i) update_symbol(*m, bytes[i]);
-    size_t i = half;
+    const WarmRandom r = warm_random();
+    size_t i = r.half;
     int64_t sum = 0;
     for (auto _ : state) {
-        for (const Node* n = m->leaf_of[bytes[i]]; n; n = n->parent) {
+        for (const Node* n = r.model->leaf_of[r.bytes[i]]; n; n = n->parent) {
             if (n->next) sum += n->next->weight;
             if (n->prev) sum += n->prev->weight;
         }
-        if (++i == bytes.size()) i = half;
+        if (++i == r.bytes.size()) i = r.half;
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations());
