@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "bit_writer.h"
+#include "code_table.h"
 #include "code_writer.h"
 #include "model.h"
 #include "vorek.h"
@@ -29,15 +30,13 @@ struct vorek_encoder {
     KeptCodeWords kept;
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     // Once every value is seen, the climbs' first settle is chosen for each
-    // window of kClimbWindow bytes (encode.cpp) by settle_without_branches,
+    // window of kTableWindow bytes (encode.cpp) by settle_without_branches,
     // and with it whether the model keeps its code table.  A window whose
-    // table work exceeds table_work_limit puts the table aside for
-    // table_rest windows, twice as many each time it happens again.
+    // table work exceeds table_work_limit puts the table aside for a rest.
     uint32_t window_left;
     uint64_t window_tree_at;
     uint32_t table_work_limit;
-    uint32_t table_rest;
-    uint32_t table_rest_next;
+    TableRest table_rest;
     bool branch_free;
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule

@@ -1,8 +1,6 @@
 // The encoder's inner loop: each byte's code word, kept from the byte's
 // last one while the tree stands, read from the code table where the model
 // keeps one, or collected on a climb, and its update.
-#include <algorithm>
-
 #include "code_table.h"
 #include "code_word_bits.h"
 #include "compress.h"
@@ -128,42 +126,35 @@ VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const uns
     return p;
 }
 
-// Bytes of a window, after each of which the climbs' settle is chosen
-// anew (settle_without_branches), and with it the use of the code table.
-constexpr uint32_t kClimbWindow = 4096;
-// The table's work in a window (as the decoder counts it) beyond which it
-// is put aside, 16 units a byte as in the decoder, and the windows of its
-// rests.
-constexpr uint32_t kTableWorkLimit = 16 * kClimbWindow;
-constexpr uint32_t kTableRestMax = 128;
+// The table's work in a window beyond which it is put aside, as in the
+// decoder, for a first rest of 1 window.
+constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
+constexpr uint32_t kTableRest = 1;
 
-// The choices for the next window.  The code table is kept where the tree
-// changes often, as on incompressible input, where the code words are
-// short and the climbs collect them at every byte, and only while it costs
-// little to keep: its exchanges there are mostly of two leaves at depth 8,
-// one entry each.  A window that costs more puts it aside for a rest,
-// which doubles while the table keeps failing and is 1 again after a
-// window that it passed.  Taken up, it is built anew.  None of this
-// changes a code word.
+// After each window of kTableWindow bytes: the climbs' settle, chosen anew
+// (settle_without_branches), and with it the use of the code table.  The
+// table is kept where the tree changes often, as on incompressible input,
+// where the code words are short and the climbs collect them at every
+// byte, and only while it costs little to keep: its exchanges there are
+// mostly of two leaves at depth 8, one entry each.  Taken up, it is built
+// anew.  None of this changes a code word.
 void review_window(vorek_encoder& e) {
     CodeModel& m = e.model;
-    e.branch_free = settle_without_branches(m.tree_changes - e.window_tree_at, kClimbWindow);
-    if (m.keep_table && m.table_work > e.table_work_limit) {
-        e.table_rest = e.table_rest_next;
-        e.table_rest_next = std::min(2 * e.table_rest_next, kTableRestMax);
-    } else if (m.keep_table) {
-        e.table_rest_next = 1;
-    }
+    e.branch_free = settle_without_branches(m.tree_changes - e.window_tree_at, kTableWindow);
     bool table = e.branch_free;
-    if (e.table_rest != 0) {
-        --e.table_rest;
+    if (m.keep_table && m.table_work > e.table_work_limit) {
+        table_rest_begins(e.table_rest);
+        table = false;
+    } else if (m.keep_table) {
+        table_window_passed(e.table_rest);
+    } else if (!table_rest_over(e.table_rest)) {
         table = false;
     }
     if (table && !m.keep_table) table_build(m);
     m.keep_table = table;
     m.table_work = 0;
     e.window_tree_at = m.tree_changes;
-    e.window_left = kClimbWindow;
+    e.window_left = kTableWindow;
 }
 
 // encode_all_seen in windows, each climbing the way the one before chose.
@@ -189,11 +180,10 @@ void encoder_init(vorek_encoder& e) {
     model_init(e.model);
     code_writer_init(e.writer);
     for (uint64_t& at : e.kept.at) at = UINT64_MAX;
-    e.window_left = kClimbWindow;
+    e.window_left = kTableWindow;
     e.window_tree_at = e.model.tree_changes;
     e.table_work_limit = kTableWorkLimit;
-    e.table_rest = 0;
-    e.table_rest_next = 1;
+    e.table_rest = table_rest_of(kTableRest);
     e.branch_free = false;
     e.result = VOREK_OK;
     e.ended = false;

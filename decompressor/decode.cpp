@@ -52,41 +52,28 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
-constexpr uint32_t kTableWindow = 4096;
-constexpr uint32_t kTableRest = 16;
-constexpr uint32_t kTableRestMax = 128;
 // The table is put aside once its work in a window exceeds
-// kTableWorkLimit.  A unit of table_work costs about as many instructions
-// as a walk through the table saves, but a walk from the root costs more
-// time than its instructions say: the end of its loop follows the code
-// word's length, and is mispredicted about once a word.  So the table
-// stays while its work is within 16 units a byte, which only input whose
-// tree changes near its root at most bytes exceeds.
-constexpr uint32_t kTableWorkLimit = 16 * kTableWindow;
+// kTableWorkPerByte units a byte (code_table.h), for a first rest of
+// kTableRest windows.
+constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
+constexpr uint32_t kTableRest = 16;
 
-// Puts the table aside for a rest.  Each time that happens with no review
-// passed since the table was last taken up, the rest is twice as long as
-// the time before, up to kTableRestMax windows: on input where the table
-// never pays, its trials grow rare.
 void put_table_aside(vorek_decoder& d) {
-    TableUse& t = d.table;
     d.model.keep_table = false;
-    t.rest_left = t.rest_next;
-    t.rest_next = std::min(2 * t.rest_next, kTableRestMax);
+    table_rest_begins(d.table.rest);
 }
 
 // Every kTableWindow bytes of the runs: the choice of the climb, and of
-// the table.  A window through which the table stayed in use brings the
-// rest back to kTableRest; at the end of a rest the table is taken up
-// again, built anew.  Which way a code word is walked, and which way the
+// the table.  At the end of a rest the table is taken up again, built
+// anew.  Which way a code word is walked, and which way the
 // first node settles, never changes the result, so none of this changes a
 // decoding.
 void review_table(vorek_decoder& d) {
     TableUse& t = d.table;
     CodeModel& m = d.model;
     if (m.keep_table) {
-        t.rest_next = kTableRest;
-    } else if (t.rest_left == 0 || --t.rest_left == 0) {
+        table_window_passed(t.rest);
+    } else if (table_rest_over(t.rest)) {
         table_build(m);
         m.keep_table = true;
     }
@@ -301,7 +288,7 @@ void decoder_init(vorek_decoder& d) {
     d.input_ended = false;
     d.done = false;
     d.table.window_left = kTableWindow;
-    d.table.rest_next = kTableRest;
+    d.table.rest = table_rest_of(kTableRest);
     d.table.work_limit = kTableWorkLimit;
     d.result = VOREK_OK;
 }

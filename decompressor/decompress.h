@@ -7,6 +7,7 @@
 
 #include "bit_reader.h"
 #include "bounds.h"
+#include "code_table.h"
 #include "model.h"
 #include "vorek.h"
 
@@ -15,8 +16,7 @@
 // building it, and put aside for a while where it costs more than it saves.
 struct TableUse {
     uint32_t window_left;  // bytes until the next review
-    uint32_t rest_left;    // windows until the table is taken up again
-    uint32_t rest_next;    // windows of the next rest
+    TableRest rest;        // after the table was put aside
     uint32_t work_limit;   // table_work in a window beyond which it is put aside
     uint64_t tree_at;      // the model's tree_changes at the last review
     bool branch_free;      // the climbs' first settle without branches, chosen at each review

@@ -17,6 +17,7 @@
 // While keep_table is off nothing is kept, and table_build makes it anew.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "model.h"
@@ -70,3 +71,34 @@ inline void table_exchanged(CodeModel& m, Node* a, Node* b) {
 // p's entries.  For a kept table only, as table_exchanged; out of line, so
 // that the child-order pass stays small where no table is kept.
 void table_children_exchanged(CodeModel& m, Node* p);
+
+// A coder keeps the table through windows of kTableWindow bytes, and puts
+// it aside where its work in one exceeds kTableWorkPerByte units a byte:
+// a unit costs about as many instructions as the table saves, but a walk
+// or a climb without it costs more time than its instructions say, as its
+// loop's end follows the code word's length.  Only input whose tree
+// changes near its root at most bytes goes beyond that.
+constexpr uint32_t kTableWindow = 4096;
+constexpr uint32_t kTableWorkPerByte = 16;
+constexpr uint32_t kTableRestMax = 128;
+
+// The windows without the table after it was put aside.  Each time that
+// happens with no window passed since it was last taken up, the rest is
+// twice as long as the one before, up to kTableRestMax windows: on input
+// where the table never pays, its trials grow rare.  A window passed
+// brings the rest back to `first`.
+struct TableRest {
+    uint32_t left;   // windows until the table is taken up again
+    uint32_t next;   // windows of the next rest
+    uint32_t first;  // windows of a rest after a window passed
+};
+
+inline TableRest table_rest_of(uint32_t first) { return TableRest{0, first, first}; }
+inline void table_rest_begins(TableRest& r) {
+    r.left = r.next;
+    r.next = std::min(2 * r.next, kTableRestMax);
+}
+inline void table_window_passed(TableRest& r) { r.next = r.first; }
+// At the end of a window without the table: whether the rest is over,
+// which it is too where none was under way.
+inline bool table_rest_over(TableRest& r) { return r.left == 0 || --r.left == 0; }

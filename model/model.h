@@ -98,8 +98,8 @@ struct CodeModel {
     // For each node, where it stands in the table (code_table.h).
     uint16_t table_slot[kNodeCount];
     bool keep_table;
-    // Nodes placed and entries written by table_place, for the decoder's
-    // review of what the table costs.
+    // Nodes placed and entries written by table_place, for the coders'
+    // reviews of what the table costs.
     uint32_t table_work;
     LeftPath left_path;
     // With the shortcut (the default) the child-order pass skips its first
