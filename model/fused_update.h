@@ -54,6 +54,19 @@ inline Node* fused_undo(Node* leaf, Node* failed_at) {
     return failed_at;
 }
 
+// The leaf's own test and raise, for both climbs below; `parent` is its
+// parent.  False where it fails, with nothing changed.
+template <int64_t Amount, int Rounds, bool LeafHasPrev, typename Visit>
+VOREK_HOT_INLINE bool fused_leaf(Node* leaf, Node* parent, Visit& visit) {
+    const Node* nx = leaf->next;
+    const Node* pv = leaf->prev;
+    const int64_t w = leaf->weight;
+    if (!fused_room<Amount, Rounds>(nx, parent, w) || ((LeafHasPrev || pv) && pv->weight == w)) return false;
+    leaf->weight = w + Amount * Rounds;
+    visit(leaf, parent);
+    return true;
+}
+
 // The fused increment of `Rounds` x `Amount` from `leaf`, the test above
 // written for the hot path.  Only the root has no next, only the first node
 // of the list (a leaf) has no prev, and the root, alone and last, always
@@ -78,14 +91,7 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* const root = m.root;
     Node* node = leaf->parent;
-    {
-        const Node* nx = leaf->next;
-        const Node* pv = leaf->prev;
-        int64_t w = leaf->weight;
-        if (!fused_room<Amount, Rounds>(nx, node, w) || ((LeafHasPrev || pv) && pv->weight == w)) return leaf;
-        leaf->weight = w + total;
-        visit(leaf, node);
-    }
+    if (!fused_leaf<Amount, Rounds, LeafHasPrev>(leaf, node, visit)) return leaf;
     // Two nodes a round, so that node and parent trade no registers.
     for (;;) {
         if (node == root) break;
@@ -104,23 +110,17 @@ inline Node* fused_climb(CodeModel& m, Node* leaf, Visit visit) {
 }
 
 // fused_climb for a leaf whose depth is known, `depth` >= 1 edges below
-// the root: the climb counts the nodes it passes rather than comparing each
-// with the root.  The count is ready at once, while the comparison waits
-// for the chain of parent loads, so where the depth varies from byte to
-// byte the end of the loop is mispredicted early, and what follows it in
-// the program can start while the climb's loads are still under way.
+// the root, and which has a prev: the climb counts the nodes it passes
+// rather than comparing each with the root.  The count is ready at once,
+// while the comparison waits for the chain of parent loads, so where the
+// depth varies from byte to byte the end of the loop is mispredicted
+// early, and what follows it in the program can start while the climb's
+// loads are still under way.
 template <int64_t Amount, int Rounds, typename Visit>
 inline Node* fused_climb_counted(Node* leaf, size_t depth, Visit visit) {
     constexpr int64_t total = Amount * Rounds;
     Node* node = leaf->parent;
-    {
-        const Node* nx = leaf->next;
-        const Node* pv = leaf->prev;
-        int64_t w = leaf->weight;
-        if (!fused_room<Amount, Rounds>(nx, node, w) || pv->weight == w) return leaf;
-        leaf->weight = w + total;
-        visit(leaf, node);
-    }
+    if (!fused_leaf<Amount, Rounds, true>(leaf, node, visit)) return leaf;
     // depth - 1 nodes between the leaf and the root.
     for (size_t left = depth - 1; left != 0; --left) {
         Node* p = node->parent;
