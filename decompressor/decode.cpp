@@ -65,9 +65,8 @@ void put_table_aside(vorek_decoder& d) {
 
 // Every kTableWindow bytes of the runs: the choice of the climb, and of
 // the table.  At the end of a rest the table is taken up again, built
-// anew.  Which way a code word is walked, and which way the
-// first node settles, never changes the result, so none of this changes a
-// decoding.
+// anew.  Which way a code word is walked, and which way the first node
+// settles, never changes the result, so none of this changes a decoding.
 void review_table(vorek_decoder& d) {
     TableUse& t = d.table;
     CodeModel& m = d.model;
