@@ -277,6 +277,43 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
     return true;
 }
 
+// The root's step, the climb's last: it joins no block, and it shares its
+// block only with a child that has just reached its weight.  Only the cell
+// it takes then can fail here.
+template <int64_t Amount>
+VOREK_HOT_INLINE bool root_step(CodeModel& m, Node* n) {
+    Node* pv = n->prev;
+    if (pv->weight == n->weight) {
+        n->head->node = pv;
+        n->head = alloc_head_cell(m);
+        n->head->node = n;
+        n->weight += Amount;
+        return !failed(m.fault);
+    }
+    n->weight += Amount;
+    return true;
+}
+
+// The climb from n, an internal node, to the root, after the climb's first
+// move, where any node may move again.
+template <int64_t Amount>
+VOREK_HOT_INLINE bool climb_on(CodeModel& m, Node* n) {
+    Node* nx;
+    for (; (nx = n->next); n = n->parent) {
+        const int64_t w = n->weight;
+        if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
+        const int64_t room = nx->weight - w;
+        if (room == 0) {
+            if (!move_to_block_end(m, n)) return false;
+            nx = n->next;
+            if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
+        } else if (!settle<Amount>(m, n, nx, w, room)) {
+            return false;
+        }
+    }
+    return root_step<Amount>(m, n);
+}
+
 // increment_weight(m, n, Amount), exactly.  `visit(node, parent)` is called
 // for each node below the root before any link of the tree has changed, in
 // climbing order, up to and including the first node that moves; for that
@@ -347,45 +384,17 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
             if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
-    if (nx) {
-        rest(n);
-        // From there on, with the exchanges; n (the first node, perhaps a
-        // leaf) moves now.
-        {
-            const int64_t w = n->weight;
-            Node* up;
-            if (!move_to_block_end_inline(m, n, up, nx)) return false;
-            if (MovedBranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
-                           : !settle<Amount, true>(m, n, nx, w, nx->weight - w))
-                return false;
-            n = up;  // settle changes weights and cells, not links
-        }
-        for (; (nx = n->next); n = n->parent) {
-            const int64_t w = n->weight;
-            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
-            const int64_t room = nx->weight - w;
-            if (room == 0) {
-                if (!move_to_block_end(m, n)) return false;
-                nx = n->next;
-                if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
-            } else if (!settle<Amount>(m, n, nx, w, room)) {
-                return false;
-            }
-        }
-    }
-    // The root, the last node: it joins no block, and it shares its block
-    // only with a child that has just reached its weight.  Only the cell it
-    // takes then can fail here.
-    Node* pv = n->prev;
-    if (pv->weight == n->weight) {
-        n->head->node = pv;
-        n->head = alloc_head_cell(m);
-        n->head->node = n;
-        n->weight += Amount;
-        return !failed(m.fault);
-    }
-    n->weight += Amount;
-    return true;
+    if (!nx) return root_step<Amount>(m, n);
+    rest(n);
+    // From there on, with the exchanges; n (the first node, perhaps a
+    // leaf) moves now.
+    const int64_t w = n->weight;
+    Node* up;
+    if (!move_to_block_end_inline(m, n, up, nx)) return false;
+    if (MovedBranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
+                        : !settle<Amount, true>(m, n, nx, w, nx->weight - w))
+        return false;
+    return climb_on<Amount>(m, up);  // settle changes weights and cells, not links
 }
 
 template <int64_t Amount>
