@@ -24,7 +24,7 @@ struct CodeWordBits {
     bool collected_again = false;  // complete() has taken a long word again
 
     void add(const Node* node, const Node* parent) {
-        bits |= static_cast<uint64_t>(parent->right == node) << (n & 63);
+        bits |= static_cast<uint64_t>(links(parent).right == node) << (n & 63);
         ++n;
     }
     // The links from node up to the root, two per round so that node and
@@ -54,7 +54,7 @@ struct CodeWordBits {
                 spill[n / 64 - 1] = bits;
                 bits = 0;
             }
-            bits |= static_cast<uint64_t>(p->right == leaf) << (n % 64);
+            bits |= static_cast<uint64_t>(links(p).right == leaf) << (n % 64);
             ++n;
         }
     }

@@ -1,7 +1,6 @@
 // vorek_encoder: the streaming compressor of vorek.h, and the one-shot call.
-#include <cstdlib>
-#include <new>
 
+#include "aligned_object.h"
 #include "compress.h"
 
 namespace {
@@ -25,14 +24,13 @@ vorek_result fail(vorek_encoder& e, int code) {
 extern "C" {
 
 vorek_encoder* vorek_encoder_create(void) {
-    void* mem = std::malloc(sizeof(vorek_encoder));
-    if (!mem) return nullptr;
-    vorek_encoder* e = new (mem) vorek_encoder;
+    vorek_encoder* e = create_aligned<vorek_encoder>();
+    if (!e) return nullptr;
     encoder_init(*e);
     return e;
 }
 
-void vorek_encoder_free(vorek_encoder* enc) { std::free(enc); }
+void vorek_encoder_free(vorek_encoder* enc) { release_aligned(enc); }
 
 void vorek_encoder_reset(vorek_encoder* enc) {
     if (enc) encoder_init(*enc);

@@ -5,11 +5,11 @@
 void emit_path(CodeModel& m, BitWriter& w, const Node* node, const Node* child, ByteSink out) {
     if (node->parent) emit_path(m, w, node->parent, node, out);
     if (!child || failed(m.fault)) return;
-    if (child == node->right) {
+    if (child == links(node).right) {
         put_bit(w, m.fault, 1, out);
         ++w.cw.tail_ones;
     } else {
-        CHECK_THAT(m.fault, node->left == child, "node->left == child");
+        CHECK_THAT(m.fault, links(node).left == child, "node->left == child");
         put_bit(w, m.fault, 0, out);
         w.cw.tail_ones = 0;
     }

@@ -53,7 +53,7 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
 // link, which takes one compare with memory at each step, where the test
 // of the symbol keeps the symbol in a register for the leaf's use and
 // costs a load besides.
-inline bool has_children(const Node* n) { return n->left != nullptr; }
+inline bool has_children(const Node* n) { return links(n).left != nullptr; }
 
 // One step of the walk: the link from `node` by the top bit of the
 // complemented peek, which is shifted out.  Doubling the peek carries out
@@ -61,9 +61,9 @@ inline bool has_children(const Node* n) { return n->left != nullptr; }
 // else 0, and the link is read at that many links from `right`: left
 // (bit 0) or right (bit 1).
 // (The link is found from the node's address, as child_of finds it.)
-static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
 VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) {
-    const char* slot = reinterpret_cast<const char*>(node) + offsetof(Node, right) +
+    const char* slot = reinterpret_cast<const char*>(&links(node)) + offsetof(NodeLinks, right) +
                        back * static_cast<ptrdiff_t>(sizeof(Node*));
     return *reinterpret_cast<const Node* const*>(slot);
 }

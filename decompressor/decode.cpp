@@ -46,7 +46,7 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     const uint64_t peek = load_be64(buf + start / 8) << (start % 8);
     const unsigned first = static_cast<unsigned>(peek >> 56);
     const Node* node = d.model.table_node[first];
-    if (!has_children(node)) return {node, d.model.table_depth[first]};
+    if (is_leaf_record(d.model, node)) return {node, d.model.table_depth[first]};
     // An internal node from the table lies at depth 8.  The peek marked
     // only here, where the walk goes on through it.
     return walk_on(node, mark(peek) << 8, 8, buf, start);
@@ -168,15 +168,15 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
             bit = bit_at(s.buf, i);
         else if (!d.input_ended)
             return Step::wait;
-        node = bit ? node->right : node->left;
+        node = bit ? links(node).right : links(node).left;
         ++i;
     }
-    *out = static_cast<unsigned char>(node->symbol);
+    *out = static_cast<unsigned char>(links(node).symbol);
     // As in the runs: a first occurrence's exchanges are not counted one by one.
     if (d.model.keep_table)
-        decoder_update<true>(d, node, node->symbol, i - start);
+        decoder_update<true>(d, node, links(node).symbol, i - start);
     else
-        decoder_update<false>(d, node, node->symbol, i - start);
+        decoder_update<false>(d, node, links(node).symbol, i - start);
     if (d.input_ended && i >= total) return Step::last;
     d.drop_ok = drop_ok_after_held_bits(s.buf, start, i - start, d.drop_ok);
     s.bit = i;
@@ -225,9 +225,7 @@ unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* c
             const Walk w = walk<Table>(d, buf, bit);
             *kept++ = bit;
             bit += w.depth;
-            // Read before the byte is stored, which the compiler must take
-            // to reach any memory.
-            const int32_t b = w.leaf->symbol;
+            const int32_t b = leaf_byte(d.model, w.leaf);
             *out++ = static_cast<unsigned char>(b);
             const bool first = !AllSeen && !d.model.seen[b];
             if (!decoder_update<Table, AllSeen, BranchFree, !AllSeen>(d, w.leaf, b, w.depth)) {

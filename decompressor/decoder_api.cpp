@@ -1,9 +1,8 @@
 // vorek_decoder: the streaming decompressor of vorek.h, and the one-shot call.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "aligned_object.h"
 #include "decompress.h"
 
 namespace {
@@ -42,14 +41,13 @@ vorek_result fail(vorek_decoder& d, int code) {
 extern "C" {
 
 vorek_decoder* vorek_decoder_create(void) {
-    void* mem = std::malloc(sizeof(vorek_decoder));
-    if (!mem) return nullptr;
-    vorek_decoder* d = new (mem) vorek_decoder;
+    vorek_decoder* d = create_aligned<vorek_decoder>();
+    if (!d) return nullptr;
     decoder_init(*d);
     return d;
 }
 
-void vorek_decoder_free(vorek_decoder* dec) { std::free(dec); }
+void vorek_decoder_free(vorek_decoder* dec) { release_aligned(dec); }
 
 void vorek_decoder_reset(vorek_decoder* dec) {
     if (dec) decoder_init(*dec);

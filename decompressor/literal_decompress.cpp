@@ -7,11 +7,11 @@ int decode_symbol(CodeModel& m, BitReader& r, ByteSource in) {
     const Node* node = m.root;
     if (!node) return -1;
     while (is_internal(node)) {
-        node = get_bit(r, in) ? node->right : node->left;
+        node = get_bit(r, in) ? links(node).right : links(node).left;
         if (!node) return -1;  // reported even when this bit ended the stream
         if (r.end_seen) break;
     }
-    return node->symbol;
+    return links(node).symbol;
 }
 
 int decompress_literal(CodeModel& m, BitReader& r, ByteSource in, ByteSink out) {

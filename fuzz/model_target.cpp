@@ -42,15 +42,15 @@ void check_weight_list(CodeModel& m) {
         require(!listed[node_index(m, n)], "a node is on the list twice");
         listed[node_index(m, n)] = true;
         require(n->prev == before, "prev does not mirror next");
-        const Node* last = n->head->node;
-        require(last->head == n->head, "a cell names a node of another block");
+        const Node* last = links(n).head->node;
+        require(links(last).head == links(n).head, "a cell names a node of another block");
         require(!last->next || last->next->weight != last->weight, "a cell does not name its block's last node");
         before = n;
         ++count;
     }
     require(count == kNodeCount, "the list does not hold every node");
     require(before == m.root, "the root is not last on the list");
-    require(m.root->next == nullptr && m.root->head->node == m.root, "the root shares its block");
+    require(m.root->next == nullptr && links(m.root).head->node == m.root, "the root shares its block");
 }
 
 // Tree walk from the root: parent links, weights as sums of the children,
@@ -61,13 +61,15 @@ int64_t check_subtree(const CodeModel& m, const Node* n, bool* reached, int dept
     require(!reached[node_index(m, n)], "a node is reached twice in the tree");
     reached[node_index(m, n)] = true;
     if (!is_internal(n)) {
-        require(!n->left && !n->right, "a leaf has children");
-        require(n->symbol >= 0 && n->symbol < 256 && m.leaf_of[n->symbol] == n, "leaf_of does not name the leaf");
+        require(!links(n).left && !links(n).right, "a leaf has children");
+        require(links(n).symbol >= 0 && links(n).symbol < 256 && m.leaf_of[links(n).symbol] == n,
+                "leaf_of does not name the leaf");
         return n->weight;
     }
-    require(n->left && n->right, "an internal node lacks a child");
-    require(n->left->parent == n && n->right->parent == n, "a child's parent link is wrong");
-    int64_t sum = check_subtree(m, n->left, reached, depth + 1) + check_subtree(m, n->right, reached, depth + 1);
+    require(links(n).left && links(n).right, "an internal node lacks a child");
+    require(links(n).left->parent == n && links(n).right->parent == n, "a child's parent link is wrong");
+    int64_t sum =
+        check_subtree(m, links(n).left, reached, depth + 1) + check_subtree(m, links(n).right, reached, depth + 1);
     require(n->weight == sum, "an internal weight is not the sum of its children");
     return sum;
 }
@@ -75,7 +77,7 @@ int64_t check_subtree(const CodeModel& m, const Node* n, bool* reached, int dept
 void check_tree(const CodeModel& m) {
     require(m.root == &m.nodes[0] && m.root->parent == nullptr, "the root moved or has a parent");
     for (int b = 0; b < 256; ++b)
-        require(m.leaf_of[b] == &m.nodes[255 + b] && m.leaf_of[b]->symbol == b, "a leaf record moved");
+        require(m.leaf_of[b] == &m.nodes[255 + b] && links(m.leaf_of[b]).symbol == b, "a leaf record moved");
     bool reached[kNodeCount] = {};
     check_subtree(m, m.root, reached, 0);
     for (bool r : reached) require(r, "a node is not in the tree");
@@ -88,13 +90,13 @@ void check_unseen_subtree(const CodeModel& m, const Node* n, const Node* sub, bo
     if (!inside) require(n->weight % 512 == 0, "a node outside the unseen subtree is not a multiple of 512");
     if (!is_internal(n)) {
         if (inside) {
-            require(!m.seen[n->symbol], "a seen value lies in the unseen subtree");
+            require(!m.seen[links(n).symbol], "a seen value lies in the unseen subtree");
             ++leaves;
         }
         return;
     }
-    check_unseen_subtree(m, n->left, sub, inside, leaves);
-    check_unseen_subtree(m, n->right, sub, inside, leaves);
+    check_unseen_subtree(m, links(n).left, sub, inside, leaves);
+    check_unseen_subtree(m, links(n).right, sub, inside, leaves);
 }
 
 // The weights the update policy gives after `coded` bytes: a value seen k
@@ -145,13 +147,13 @@ uint64_t model_digest(const CodeModel& m) {
     auto index = [&m](const Node* n) -> int64_t { return n ? node_index(m, n) : -1; };
     for (const Node& n : m.nodes) {
         mix(n.weight);
-        mix(n.symbol);
-        mix(index(n.left));
-        mix(index(n.right));
+        mix(links(&n).symbol);
+        mix(index(links(&n).left));
+        mix(index(links(&n).right));
         mix(index(n.parent));
         mix(index(n.next));
         mix(index(n.prev));
-        mix(index(n.head->node));
+        mix(index(links(&n).head->node));
     }
     mix(index(m.list_start));
     mix(m.unseen_count);

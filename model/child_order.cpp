@@ -13,7 +13,7 @@ constexpr int kWalkLimit = 300;
 
 bool on_left_path(const CodeModel& m, const Node* n) {
     const LeftPath& lp = m.left_path;
-    return lp.holds && n->path_mark == lp.epoch;
+    return lp.holds && links(n).path_mark == lp.epoch;
 }
 
 }  // namespace
@@ -51,16 +51,16 @@ namespace {
 // epoch from now on.  None at a fault.
 Node* mend_path_from(CodeModel& m, Node* x) {
     const uint32_t epoch = m.left_path.epoch;
-    x->path_mark = epoch;
+    links(x).path_mark = epoch;
     for (int count = 0; count <= kWalkLimit; ++count) {
         Node* p = x->parent;
-        if (p->left != x) {
-            p->right = p->left;
-            p->left = x;
+        if (links(p).left != x) {
+            links(p).right = links(p).left;
+            links(p).left = x;
             if (m.keep_table) table_children_exchanged(m, p);
         }
-        if (p->path_mark == epoch) return p;
-        p->path_mark = epoch;
+        if (links(p).path_mark == epoch) return p;
+        links(p).path_mark = epoch;
         x = p;
     }
     fault_walk(m.fault, kWalkLimit + 1);
@@ -71,7 +71,7 @@ Node* mend_path_from(CodeModel& m, Node* x) {
 // the epoch no longer.  Their parent links are those of the old path.
 void unmark_up_to(CodeModel& m, const Node* y, const Node* join) {
     const uint32_t old = m.left_path.epoch - 1;
-    for (Node* n = const_cast<Node*>(y); n != join; n = n->parent) n->path_mark = old;
+    for (Node* n = const_cast<Node*>(y); n != join; n = n->parent) links(n).path_mark = old;
 }
 
 }  // namespace
@@ -88,10 +88,10 @@ void first_phase(CodeModel& m) {
         // The children of `changed` were exchanged, nothing else: its child
         // on the path, the one that carries the epoch, is made left again.
         Node* q = lp.changed;
-        Node* c = q->left->path_mark == lp.epoch ? q->left : q->right;
-        if (q->left != c) {
-            q->right = q->left;
-            q->left = c;
+        Node* c = links(links(q).left).path_mark == lp.epoch ? links(q).left : links(q).right;
+        if (links(q).left != c) {
+            links(q).right = links(q).left;
+            links(q).left = c;
             if (m.keep_table) table_children_exchanged(m, q);
         }
         lp.change = PathChange::none;
@@ -115,13 +115,13 @@ void first_phase(CodeModel& m) {
         int count = 0;
         for (Node* x = m.list_start; x;) {
             Node* p = x->parent;
-            if (p && p->left != x) {
-                p->right = p->left;
-                p->left = x;
+            if (p && links(p).left != x) {
+                links(p).right = links(p).left;
+                links(p).left = x;
                 if (m.keep_table) table_children_exchanged(m, p);
             }
             if (count > kWalkLimit) return fault_walk(m.fault, count);
-            x->path_mark = epoch;
+            links(x).path_mark = epoch;
             x = x->parent;
             ++count;
         }
@@ -137,9 +137,9 @@ void first_phase(CodeModel& m) {
 // each, r's chain ending means rs = t <= ls, and l's ending (with r's still
 // going) means ls = t < rs.
 bool right_depth_exceeds(const Node* r, const Node* l) {
-    for (;; r = r->right, l = l->left) {
-        if (!r->right) return false;
-        if (!l->left) return true;
+    for (;; r = links(r).right, l = links(l).left) {
+        if (!links(r).right) return false;
+        if (!links(l).left) return true;
     }
 }
 
@@ -147,9 +147,9 @@ bool right_depth_exceeds(const Node* r, const Node* l) {
 // and the node is not on the path, needs nothing of the call.
 void exchange_children(CodeModel& m, Node* node) {
     LeftPath& lp = m.left_path;
-    Node* r = node->right;
-    node->right = node->left;
-    node->left = r;
+    Node* r = links(node).right;
+    links(node).right = links(node).left;
+    links(node).left = r;
     if (on_left_path(m, node)) {
         lp.clean = nullptr;
         if (lp.change == PathChange::none && lp.start == m.list_start) {

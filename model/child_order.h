@@ -19,9 +19,9 @@ void note_path_node_moved(CodeModel& m, const Node* on);
 inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
     const LeftPath& lp = m.left_path;
     if (!lp.holds) return;
-    if (a->path_mark == lp.epoch)
+    if (links(a).path_mark == lp.epoch)
         note_path_node_moved(m, a);
-    else if (b->path_mark == lp.epoch)
+    else if (links(b).path_mark == lp.epoch)
         note_path_node_moved(m, b);
 }
 
@@ -45,15 +45,15 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // decides alone; failing that, only rs > ls can, which needs r to have a
     // right child.  Both are records of m.nodes, so their addresses are in
     // the order of their indices.
-    Node* r = node->right;
-    Node* l = node->left;
+    Node* r = links(node).right;
+    Node* l = links(node).left;
     if (!Internal && (!r || !l)) return;
     bool exchange;
-    if (!l->left)
-        exchange = r->right != nullptr;
+    if (!links(l).left)
+        exchange = links(r).right != nullptr;
     else if (r < l)
         exchange = true;
     else
-        exchange = r->right && right_depth_exceeds(r, l);
+        exchange = links(r).right && right_depth_exceeds(r, l);
     if (exchange) exchange_children(m, node);
 }

@@ -82,7 +82,7 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
         // A sibling of n is below top with n's parent, which is top or
         // below it; the test walks only for the others, from h's parent
         // (h, lighter than top, is not top, nor the root).
-        const Node* h = n->head->node;
+        const Node* h = links(n).head->node;
         if (h->parent != p && !in_subtree(h->parent, top)) {
             rest = n;
             return false;

@@ -13,8 +13,8 @@ void take_slots_away(CodeModel& m, Node* n) {
     if (s == kNoSlot) return;
     s = kNoSlot;
     if (is_internal(n)) {
-        take_slots_away(m, n->left);
-        take_slots_away(m, n->right);
+        take_slots_away(m, links(n).left);
+        take_slots_away(m, links(n).right);
     }
 }
 
@@ -25,8 +25,8 @@ void shift_slots(CodeModel& m, Node* n, int delta) {
     ++m.table_work;
     s = static_cast<uint16_t>(s + delta);
     if (slot_depth(s) == kTableBits || !is_internal(n)) return;
-    shift_slots(m, n->left, delta);
-    shift_slots(m, n->right, delta);
+    shift_slots(m, links(n).left, delta);
+    shift_slots(m, links(n).right, delta);
 }
 
 }  // namespace
@@ -45,13 +45,13 @@ void table_place(CodeModel& m, Node* n, uint16_t slot) {
             m.table_depth[i] = static_cast<uint8_t>(depth);
         }
         if (is_internal(n)) {
-            take_slots_away(m, n->left);
-            take_slots_away(m, n->right);
+            take_slots_away(m, links(n).left);
+            take_slots_away(m, links(n).right);
         }
         return;
     }
-    table_place(m, n->left, table_slot_of(first, depth + 1));
-    table_place(m, n->right, table_slot_of(first + (128u >> depth), depth + 1));
+    table_place(m, links(n).left, table_slot_of(first, depth + 1));
+    table_place(m, links(n).right, table_slot_of(first + (128u >> depth), depth + 1));
 }
 
 // Below a node at depth 7 the two children lie at depth 8 and have one
@@ -62,8 +62,8 @@ void table_children_exchanged(CodeModel& m, Node* p) {
     const unsigned depth = slot_depth(slot);
     if (depth == kTableBits) return;
     const unsigned first = slot_first(slot);
-    Node* l = p->left;
-    Node* r = p->right;
+    Node* l = links(p).left;
+    Node* r = links(p).right;
     if (depth == kTableBits - 1) {
         m.table_node[first] = l;
         m.table_node[first + 1] = r;

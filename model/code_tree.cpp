@@ -12,9 +12,9 @@ void attach_to_parent(CodeModel& m, Node* n, int i) {
     Node* p = &m.nodes[(i - 1) / 2];
     n->parent = p;
     if (i % 2 == 1)
-        p->right = n;
+        links(p).right = n;
     else
-        p->left = n;
+        links(p).left = n;
 }
 
 HeadCell* current_pool_cell(CodeModel& m) { return &m.cell_pool[m.cell_pool_pos]; }
@@ -32,9 +32,10 @@ void model_init(CodeModel& m) {
     // nodes is cleared: the model's bytes are then the same after every
     // init, whatever it held before.
     static_assert(offsetof(CodeModel, nodes) == 0, "the nodes come first");
-    static_assert(sizeof(Node) == 2 * sizeof(int32_t) + sizeof(int64_t) + 6 * sizeof(Node*), "no padding in a node");
+    static_assert(sizeof(Node) == 32 && sizeof(NodeLinks) == 32, "no padding in a node");
+    static_assert(offsetof(CodeModel, node_links) == kLinksDistance, "links at their distance");
     std::memset(reinterpret_cast<char*>(&m) + sizeof m.nodes, 0, sizeof m - sizeof m.nodes);
-    for (Node& n : m.nodes) n.path_mark = 0;
+    for (NodeLinks& n : m.node_links) n.path_mark = 0;
     m.child_order_shortcut = true;
     Node* nodes = m.nodes;
 
@@ -46,10 +47,10 @@ void model_init(CodeModel& m) {
         n->next = &nodes[i - 1];
         n->prev = i < 510 ? &nodes[i + 1] : nullptr;
         n->weight = 1;
-        n->left = n->right = nullptr;
-        n->head = current_pool_cell(m);
+        links(n).left = links(n).right = nullptr;
+        links(n).head = current_pool_cell(m);
         m.leaf_of[b] = n;
-        n->symbol = b;
+        links(n).symbol = b;
     }
     take_pool_cell(m, &nodes[255]);
     m.list_start = &nodes[510];
@@ -63,9 +64,9 @@ void model_init(CodeModel& m) {
             attach_to_parent(m, n, i);
             n->next = &nodes[i - 1];
             n->prev = &nodes[i + 1];
-            n->weight = n->right->weight + n->left->weight;
-            n->head = current_pool_cell(m);
-            n->symbol = kInternalSymbol;
+            n->weight = links(n).right->weight + links(n).left->weight;
+            links(n).head = current_pool_cell(m);
+            links(n).symbol = kInternalSymbol;
         }
         take_pool_cell(m, &nodes[low]);
     }
@@ -74,9 +75,9 @@ void model_init(CodeModel& m) {
     r->parent = nullptr;
     r->next = nullptr;
     r->prev = &nodes[1];
-    r->weight = r->right->weight + r->left->weight;
-    r->head = current_pool_cell(m);
-    r->symbol = kInternalSymbol;
+    r->weight = links(r).right->weight + links(r).left->weight;
+    links(r).head = current_pool_cell(m);
+    links(r).symbol = kInternalSymbol;
     take_pool_cell(m, r);
     m.root = r;
 

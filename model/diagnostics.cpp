@@ -14,13 +14,14 @@ void check_list(CodeModel& m, const Node* lnode) {
     for (; lnode; lnode = lnode->next) {
         CHECK_THAT(m.fault, !lnode->next || lnode->next->weight >= lnode->weight,
                    "!lnode->next || lnode->next->weight >= lnode->weight");
-        CHECK_THAT(m.fault, lnode->head && lnode->head->node && lnode->head->node->weight == lnode->weight,
+        CHECK_THAT(m.fault,
+                   links(lnode).head && links(lnode).head->node && links(lnode).head->node->weight == lnode->weight,
                    "lnode->head && *(lnode->head) && (*lnode->head)->weight == lnode->weight");
         if (lnode->next) {
             if (lnode->next->weight == lnode->weight)
-                CHECK_THAT(m.fault, lnode->next->head == lnode->head, "lnode->next->head == lnode->head");
+                CHECK_THAT(m.fault, links(lnode->next).head == links(lnode).head, "lnode->next->head == lnode->head");
             else
-                CHECK_THAT(m.fault, lnode->next->head != lnode->head, "lnode->next->head != lnode->head");
+                CHECK_THAT(m.fault, links(lnode->next).head != links(lnode).head, "lnode->next->head != lnode->head");
         }
     }
 }
@@ -32,9 +33,9 @@ void print_path(CodeModel& m, const Node* node, TextSink out) {
     print_path(m, p, out);
     if (failed(m.fault)) return;
     ++m.path_bits;
-    if (p->left == node) {
+    if (links(p).left == node) {
         put(out, "l");
-    } else if (p->right == node) {
+    } else if (links(p).right == node) {
         put(out, "r");
     } else {
         put(out, " TREE ERROR \n");
@@ -48,7 +49,7 @@ void dump_tree(CodeModel& m, const Node* node, TextSink out) {
         char line[32];
         TextBuilder(line, sizeof line)
             .add("z")
-            .add_hex(static_cast<uint32_t>(node->symbol), 2)
+            .add_hex(static_cast<uint32_t>(links(node).symbol), 2)
             .add("zW")
             .add_hex(static_cast<uint32_t>(node->weight), 8)
             .add("W ");
@@ -58,10 +59,10 @@ void dump_tree(CodeModel& m, const Node* node, TextSink out) {
         TextBuilder(line, sizeof line).add(" bits= ").add_decimal(m.path_bits).add("\n");
         put(out, line);
     }
-    if (node->left) CHECK_THAT(m.fault, node->left->parent == node, "node->left->parent == node");
-    if (node->right) CHECK_THAT(m.fault, node->right->parent == node, "node->right->parent == node");
-    dump_tree(m, node->left, out);
-    dump_tree(m, node->right, out);
+    if (links(node).left) CHECK_THAT(m.fault, links(node).left->parent == node, "node->left->parent == node");
+    if (links(node).right) CHECK_THAT(m.fault, links(node).right->parent == node, "node->right->parent == node");
+    dump_tree(m, links(node).left, out);
+    dump_tree(m, links(node).right, out);
     if (node == m.root && !failed(m.fault)) put(out, "\n");
 }
 
@@ -72,7 +73,7 @@ void dump_list(const Node* lnode, TextSink out) {
         if (is_internal(lnode))
             text.add(".");
         else
-            text.add("s").add_hex(static_cast<uint32_t>(lnode->symbol)).add("s");
+            text.add("s").add_hex(static_cast<uint32_t>(links(lnode).symbol)).add("s");
         text.add("(").add_decimal(static_cast<int32_t>(static_cast<uint32_t>(lnode->weight))).add(")");
         put(out, item);
     }

@@ -12,16 +12,16 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
         // Move to the end of the block.  The block's cell keeps naming h,
         // which now stands where n stood.
         if (n->next && n->next->weight == n->weight) {
-            Node* h = n->head->node;
+            Node* h = links(n).head->node;
             swap_subtrees(m, h, n);
             if (failed(m.fault)) return;
             exchange_list_positions(h, n);
         }
         // Leave the old block.
         if (n->prev && n->prev->weight == n->weight)
-            n->head->node = n->prev;
+            links(n).head->node = n->prev;
         else
-            release_head_cell(m, n->head);
+            release_head_cell(m, links(n).head);
 
         n->weight += static_cast<int64_t>(amount);
 
@@ -32,10 +32,10 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
         }
         // Join the next block or open one.
         if (n->next && n->next->weight == n->weight) {
-            n->head = n->next->head;
+            links(n).head = links(n->next).head;
         } else {
-            n->head = alloc_head_cell(m);
-            n->head->node = n;
+            links(n).head = alloc_head_cell(m);
+            links(n).head->node = n;
             if (failed(m.fault)) return;
         }
         n = n->parent;
@@ -54,14 +54,14 @@ void swap_subtrees(CodeModel& m, Node* a, Node* b) {
     Node* ap = a->parent;
     Node* bp = b->parent;
     const bool keep_table = m.keep_table;
-    if (ap->left == a)
-        ap->left = b;
+    if (links(ap).left == a)
+        links(ap).left = b;
     else
-        ap->right = b;
-    if (bp->left == b)
-        bp->left = a;
+        links(ap).right = b;
+    if (links(bp).left == b)
+        links(bp).left = a;
     else
-        bp->right = a;
+        links(bp).right = a;
     a->parent = bp;
     b->parent = ap;
     if (keep_table) table_exchanged(m, a, b);

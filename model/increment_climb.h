@@ -46,11 +46,13 @@
 #define VOREK_LIKELY(x) (x)
 #endif
 
-// &p->left, or &p->right when `right`, by an offset rather than a choice:
-// the compiler makes a branch of a choice between the two addresses.
-static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+// &links(p).left, or &links(p).right when `right`, by an offset rather
+// than a choice: the compiler makes a branch of a choice between the two
+// addresses.
+static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
 inline Node** child_link(Node* p, bool right) {
-    return reinterpret_cast<Node**>(reinterpret_cast<char*>(p) + offsetof(Node, left) + sizeof(Node*) * right);
+    return reinterpret_cast<Node**>(reinterpret_cast<char*>(&links(p)) + offsetof(NodeLinks, left) +
+                                    sizeof(Node*) * right);
 }
 
 // Step (1) of increment_weight for n, whose next has n's weight: the
@@ -77,14 +79,14 @@ inline Node** child_link(Node* p, bool right) {
 // them, n->next = hn last of n's; nothing after the exchange changes either
 // before the climb reads them.
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& parent, Node*& next) {
-    Node* h = n->head->node;
+    Node* h = links(n).head->node;
     ++m.tree_changes;
     note_subtree_exchange_inline(m, h, n);
     Node* hpar = h->parent;
     Node* npar = n->parent;
     const bool keep_table = m.keep_table;
-    *child_link(hpar, hpar->left != h) = n;
-    *child_link(npar, npar->left != n) = h;
+    *child_link(hpar, links(hpar).left != h) = n;
+    *child_link(npar, links(npar).left != n) = h;
     h->parent = npar;
     n->parent = hpar;
     if (keep_table) table_exchanged(m, h, n);
@@ -139,16 +141,16 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     n->weight = w + Amount;
     if (alone) {
         if (joins) {
-            release_head_cell(m, n->head);
-            n->head = nx->head;
+            release_head_cell(m, links(n).head);
+            links(n).head = links(nx).head;
         }
     } else {
-        n->head->node = pv;
+        links(n).head->node = pv;
         if (joins) {
-            n->head = nx->head;
+            links(n).head = links(nx).head;
         } else {
-            n->head = alloc_head_cell(m);
-            n->head->node = n;
+            links(n).head = alloc_head_cell(m);
+            links(n).head->node = n;
             if (failed(m.fault)) return false;
         }
     }
@@ -203,19 +205,19 @@ VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, i
     const bool joins = room == Amount;
     const bool releases = alone & joins;
     const bool takes = !alone & !joins;
-    HeadCell* cell = n->head;
+    HeadCell* cell = links(n).head;
     HeadCell* top = m.free_cells;
     if (!top) return settle<Amount>(m, n, nx, w, room);
     HeadCell scratch;
     HeadCell* const popped = top;
     HeadCell* below_top = top->next_free;
-    HeadCell* next_cell = nx->head;
+    HeadCell* next_cell = links(nx).head;
     n->weight = w + Amount;
     pick(releases, cell, &scratch)->next_free = top;
     pick(alone, &scratch, cell)->node = pv;
     pick(takes, popped, &scratch)->node = n;
     m.free_cells = pick(releases, cell, pick(takes, below_top, top));
-    n->head = pick(joins, next_cell, pick(takes, popped, cell));
+    links(n).head = pick(joins, next_cell, pick(takes, popped, cell));
     return true;
 }
 
@@ -232,12 +234,12 @@ VOREK_HOT_INLINE bool settle_moved(CodeModel& m, Node* n, Node* nx, int64_t w, i
     const bool joins = room == Amount;
     HeadCell scratch;
     HeadCell* below_top = top->next_free;
-    HeadCell* next_cell = nx->head;
+    HeadCell* next_cell = links(nx).head;
     n->weight = w + Amount;
-    n->head->node = n->prev;
+    links(n).head->node = n->prev;
     pick(joins, &scratch, top)->node = n;
     m.free_cells = pick(joins, top, below_top);
-    n->head = pick(joins, next_cell, top);
+    links(n).head = pick(joins, next_cell, top);
     return true;
 }
 
@@ -284,9 +286,9 @@ template <int64_t Amount>
 VOREK_HOT_INLINE bool root_step(CodeModel& m, Node* n) {
     Node* pv = n->prev;
     if (pv->weight == n->weight) {
-        n->head->node = pv;
-        n->head = alloc_head_cell(m);
-        n->head->node = n;
+        links(n).head->node = pv;
+        links(n).head = alloc_head_cell(m);
+        links(n).head->node = n;
         n->weight += Amount;
         return !failed(m.fault);
     }

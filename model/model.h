@@ -19,17 +19,37 @@
 
 struct HeadCell;
 
+constexpr int kNodeCount = 511;
+
+// A node is two records of 32 bytes each, at a fixed distance in the
+// model: Node, what a climb reads at each level, and NodeLinks, the rest.
+// On incompressible data every node is in use at every moment, and 511
+// nodes of 64 bytes filled a 32 KiB first-level cache on their own; split,
+// the climbs run on 16 KiB, which stays in it.  links(n) finds the rest of
+// n from n's address alone, as a field would be, so a node exists only in
+// a CodeModel's nodes (model_init lays them out).
 struct Node {
     int64_t weight;    // leaf: the byte's weight; internal: sum of children
-    int32_t symbol;    // leaf: byte value 0..255; internal: 256
-    uint32_t path_mark;  // the child-order pass's note of its path (LeftPath)
-    Node* left;        // child reached by bit 0
-    Node* right;       // child reached by bit 1
     Node* parent;      // none for the root
     Node* next;        // list neighbour toward heavier nodes (toward the root)
     Node* prev;        // list neighbour toward lighter nodes
-    HeadCell* head;    // cell shared by the node's block
 };
+
+struct NodeLinks {
+    Node* left;          // child reached by bit 0
+    Node* right;         // child reached by bit 1
+    HeadCell* head;      // cell shared by the node's block
+    int32_t symbol;      // leaf: byte value 0..255; internal: 256
+    uint32_t path_mark;  // the child-order pass's note of its path (LeftPath)
+};
+
+// From a node's record to its NodeLinks, which lie kNodeCount records on
+// (CodeModel::node_links follows CodeModel::nodes).
+constexpr ptrdiff_t kLinksDistance = kNodeCount * static_cast<ptrdiff_t>(sizeof(Node));
+inline NodeLinks& links(Node* n) { return *reinterpret_cast<NodeLinks*>(reinterpret_cast<char*>(n) + kLinksDistance); }
+inline const NodeLinks& links(const Node* n) {
+    return *reinterpret_cast<const NodeLinks*>(reinterpret_cast<const char*>(n) + kLinksDistance);
+}
 
 // In use, a cell names the head (last node) of a block; on the free list it
 // holds the next free cell instead.
@@ -39,8 +59,6 @@ struct HeadCell {
         HeadCell* next_free;
     };
 };
-
-constexpr int kNodeCount = 511;
 
 // What the child-order pass knows of the path from `start` to the root:
 // while `holds`, the nodes on it, and only they, carry `epoch` in their
@@ -71,7 +89,9 @@ struct CodeModel {
     // Indices 0..254 are internal nodes, 255..510 the leaves of bytes 0..255.
     // A record never moves; the index order is a fixed identity used as a
     // tie-break by the child-order pass.
-    Node nodes[kNodeCount];
+    // Aligned, so that each record of a node lies in one cache line.
+    alignas(64) Node nodes[kNodeCount];
+    NodeLinks node_links[kNodeCount];
     Node* leaf_of[256];
     Node* root;
     // The node that was first in the list when last refreshed.  List
@@ -114,14 +134,19 @@ struct CodeModel {
 };
 
 inline int node_index(const CodeModel& m, const Node* n) { return static_cast<int>(n - m.nodes); }
-inline bool is_internal(const Node* n) { return n->symbol == kInternalSymbol; }
+// The records of the leaves, the last 256, never change their byte: the
+// record's place tells a leaf and its byte without a load of its links.
+constexpr int kFirstLeaf = kNodeCount - 256;
+inline bool is_leaf_record(const CodeModel& m, const Node* n) { return n - m.nodes >= kFirstLeaf; }
+inline int32_t leaf_byte(const CodeModel& m, const Node* leaf) { return node_index(m, leaf) - kFirstLeaf; }
+inline bool is_internal(const Node* n) { return links(n).symbol == kInternalSymbol; }
 
 // The child that `bit` (0 or 1) leads to, as one load from an address the
 // bit gives: the decoder's walk takes a data-dependent step per bit, and a
 // select there costs a compare and a move on the chain of loads.
-static_assert(offsetof(Node, right) == offsetof(Node, left) + sizeof(Node*), "right follows left");
+static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
 inline const Node* child_of(const Node* n, unsigned bit) {
-    const char* slot = reinterpret_cast<const char*>(n) + offsetof(Node, left) + bit * sizeof(Node*);
+    const char* slot = reinterpret_cast<const char*>(&links(n)) + offsetof(NodeLinks, left) + bit * sizeof(Node*);
     return *reinterpret_cast<const Node* const*>(slot);
 }
 

@@ -137,7 +137,7 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
                 done += k;
                 first = x;
             } else {
-                first = x->next->weight == x->weight ? x->head->node : x;
+                first = x->next->weight == x->weight ? links(x).head->node : x;
                 // Where the path would leave top's subtree, what is owed is
                 // added and the full climb finishes the increment.
                 if (Node* rest = climb_below(m, x, top)) {
@@ -156,7 +156,7 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             add_along_path(x, k);
             first = x;
         } else {
-            first = x->next->weight == x->weight ? x->head->node : x;
+            first = x->next->weight == x->weight ? links(x).head->node : x;
             if (!increment_climb<1>(m, x)) return nullptr;
         }
     }

@@ -1,7 +1,7 @@
 // The public calls of vorek.h beyond a plain round trip: the messages of
 // the results, the fault texts, failures that stick until a reset, misuse,
-// the one-shot calls' destination size and the end calls' requests for
-// more space.
+// the one-shot calls' destination size, the end calls' requests for
+// more space, and where the coders lie.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -194,6 +194,25 @@ TEST(Api, GapSticksUntilReset) {
 // A finished stream ends the object's use: encoding more is a misuse, the
 // end call only says again that the stream is complete, and a reset starts
 // a new stream.
+// The coders are placed by hand at their alignment, which malloc does not
+// promise; many of them at once, so that malloc's addresses vary, each
+// released again.
+TEST(Api, CodersLieAtTheirAlignment) {
+    std::vector<vt::Encoder> encoders;
+    std::vector<vt::Decoder> decoders;
+    for (int i = 0; i < 40; ++i) {
+        encoders.push_back(vt::new_encoder());
+        decoders.push_back(vt::new_decoder());
+        ASSERT_TRUE(encoders.back() && decoders.back());
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(encoders.back().get()) % alignof(vorek_encoder), 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(decoders.back()->model.nodes) % 64, 0u);
+        // Freshly allocated, each works from its first byte.
+        EXPECT_EQ(vt::hex(vt::encode_stream(encoders.back().get(), vt::to_bytes("ab"), 2, 64).bytes), "9e 2f 00");
+    }
+    EXPECT_GE(alignof(vorek_encoder), 64u);
+    EXPECT_GE(alignof(vorek_decoder), 64u);
+}
+
 TEST(Api, ResetStartsANewStream) {
     unsigned char space[64];
     vt::Encoder enc = vt::new_encoder();

@@ -48,7 +48,7 @@ TEST(ChildOrder, IncrementOnListStartsLeafWalksItBack) {
     for (int index : path) {
         ASSERT_EQ(n->parent, &model.nodes[index]);
         // ... and every node on that path is now a left child.
-        EXPECT_EQ(n->parent->left, n);
+        EXPECT_EQ(links(n->parent).left, n);
         n = n->parent;
     }
     EXPECT_EQ(vt::code_word(255), "00000000");
@@ -77,7 +77,7 @@ protected:
         for (int k = 0; k < length; ++k) {
             Node* child = node(spare_++);
             child->parent = from;
-            (right ? from->right : from->left) = child;
+            (right ? links(from).right : links(from).left) = child;
             from = child;
         }
     }
@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         std::memset(&model, 0, sizeof model);
         model.child_order_shortcut = true;
-        for (int i = 0; i < kNodeCount; ++i) model.nodes[i].symbol = i < 255 ? 256 : i - 255;
+        for (int i = 0; i < kNodeCount; ++i) links(&model.nodes[i]).symbol = i < 255 ? 256 : i - 255;
         // list_start on a lone leaf: the walk has nothing to do.
         model.list_start = node(400);
     }
@@ -96,8 +96,8 @@ TEST_P(ChildComparison, ExchangesExactlyByTheRule) {
     Node* p = node(10);
     Node* l = node(s.l_index);
     Node* r = node(s.r_index);
-    p->left = l;
-    p->right = r;
+    links(p).left = l;
+    links(p).right = r;
     l->parent = r->parent = p;
     if (s.l_index < 255) {
         chain(l, s.ls, false);
@@ -108,8 +108,8 @@ TEST_P(ChildComparison, ExchangesExactlyByTheRule) {
         chain(r, 4, false);
     }
     order_children(model, p);
-    EXPECT_EQ(p->left, s.exchanged ? r : l);
-    EXPECT_EQ(p->right, s.exchanged ? l : r);
+    EXPECT_EQ(links(p).left, s.exchanged ? r : l);
+    EXPECT_EQ(links(p).right, s.exchanged ? l : r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChildComparison, MissingChildChangesNothing) {
     Node* p = node(10);
-    p->left = node(300);
+    links(p).left = node(300);
     node(300)->parent = p;
     order_children(model, p);
-    EXPECT_EQ(p->left, node(300));
-    EXPECT_EQ(p->right, nullptr);
+    EXPECT_EQ(links(p).left, node(300));
+    EXPECT_EQ(links(p).right, nullptr);
 }
 
 // Only a corrupt, cyclic parent chain can run the walk past its limit.  The

@@ -114,13 +114,13 @@ struct Breakage {
 };
 
 void heavier_first() { model.nodes[510].weight = 5; }
-void no_cell() { model.nodes[510].head = nullptr; }
+void no_cell() { links(&model.nodes[510]).head = nullptr; }
 void equal_weights_own_cells() {
     HeadCell* other = alloc_head_cell(model);
     other->node = &model.nodes[509];
-    model.nodes[510].head = other;
+    links(&model.nodes[510]).head = other;
 }
-void different_weights_one_cell() { model.nodes[254].head = model.nodes[255].head; }
+void different_weights_one_cell() { links(&model.nodes[254]).head = links(&model.nodes[255]).head; }
 void wrong_left_parent() { model.nodes[256].parent = &model.nodes[1]; }
 void wrong_right_parent() { model.nodes[255].parent = &model.nodes[1]; }
 

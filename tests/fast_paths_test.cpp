@@ -273,7 +273,8 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
 // of the collected words against put_bit of the words themselves.
 TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
     std::mt19937 rng(64);
-    std::vector<Node> chain(kMaxCodeWordBits + 1);
+    vt::HandNodes hand;
+    Node* chain[kMaxCodeWordBits + 1];
     uint64_t spill[(kMaxCodeWordBits + 63) / 64];
     auto writer = std::make_unique<CodeWriter>();
     for (int trial = 0; trial < 400; ++trial) {
@@ -289,27 +290,27 @@ TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
             // chain[0] is the root, chain[n] the leaf; the link into
             // chain[d] is the code word's bit d - 1.
             for (int d = 0; d <= n; ++d) {
-                chain[d] = Node{};
-                if (d > 0) chain[d].parent = &chain[d - 1];
+                chain[d] = hand.clear(d);
+                if (d > 0) chain[d]->parent = chain[d - 1];
             }
             for (int d = 1; d <= n; ++d) {
                 if (w[d - 1] == '1')
-                    chain[d - 1].right = &chain[d];
+                    links(chain[d - 1]).right = chain[d];
                 else
-                    chain[d - 1].left = &chain[d];
+                    links(chain[d - 1]).left = chain[d];
             }
             // Collected as the climb does: one add() per link up to a
             // node of the chain, add_rest() from there, then complete().
             CodeWordBits cw;
             int upto = static_cast<int>(rng() % (n + 1));
-            Node* node = &chain[n];
-            for (; node != &chain[upto]; node = node->parent) cw.add(node, node->parent);
+            Node* node = chain[n];
+            for (; node != chain[upto]; node = node->parent) cw.add(node, node->parent);
             cw.add_rest(node);
-            cw.complete(spill, &chain[n]);
+            cw.complete(spill, chain[n]);
             // A later call changes nothing, whatever the links have become.
             if (rng() % 2 == 0) {
-                for (int d = 0; d < n; ++d) std::swap(chain[d].left, chain[d].right);
-                cw.complete(spill, &chain[n]);
+                for (int d = 0; d < n; ++d) std::swap(links(chain[d]).left, links(chain[d]).right);
+                cw.complete(spill, chain[n]);
             }
             cw.put(*writer, spill);
             unsigned char chunk[256];
@@ -331,9 +332,10 @@ TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
 // of bits below it of every kind.
 TEST(FastPaths, DecoderWalkStepTakesTheTopBit) {
     std::mt19937_64 rng(63);
-    Node parent{}, left{}, right{};
-    parent.left = &left;
-    parent.right = &right;
+    vt::HandNodes hand;
+    Node* parent = hand.clear(0);
+    links(parent).left = hand.clear(1);
+    links(parent).right = hand.clear(2);
     int ones = 0;
     for (int trial = 0; trial < 20000; ++trial) {
         uint64_t bits = rng();
@@ -341,9 +343,9 @@ TEST(FastPaths, DecoderWalkStepTakesTheTopBit) {
         if (trial % 4 == 2) bits = ~uint64_t{0} << (rng() % 64);
         uint64_t peek = mark(bits);
         uint64_t portable = peek;
-        const Node* by_step = step(&parent, peek);
-        const Node* by_portable = portable_step(&parent, portable);
-        ASSERT_EQ(by_step, child_of(&parent, static_cast<unsigned>(bits >> 63))) << "bits " << bits;
+        const Node* by_step = step(parent, peek);
+        const Node* by_portable = portable_step(parent, portable);
+        ASSERT_EQ(by_step, child_of(parent, static_cast<unsigned>(bits >> 63))) << "bits " << bits;
         ASSERT_EQ(by_portable, by_step) << "bits " << bits;
         ASSERT_EQ(peek, mark(bits) << 1) << "bits " << bits;
         ASSERT_EQ(portable, peek) << "bits " << bits;
@@ -362,7 +364,10 @@ TEST(FastPaths, DecoderWalkReachesEveryDepth) {
     std::mt19937 rng(56);
     // chain[0] is the root and chain[d + 1] the child of chain[d] by bit d
     // of the word; side[d] is chain[d]'s other child, a leaf.
-    std::vector<Node> chain(kMaxCodeWordBits + 1), side(kMaxCodeWordBits);
+    vt::HandNodes hand;
+    Node* chain[kMaxCodeWordBits + 1];
+    Node* side[kMaxCodeWordBits];
+    static_assert(2 * kMaxCodeWordBits + 1 <= kNodeCount, "a model holds the chain and its sides");
     std::vector<unsigned char> buf(kMaxCodeWordBytes + kInputMargin);
     int deep = 0, at_each_byte = 0;
     for (int trial = 0; trial < 3000; ++trial) {
@@ -371,15 +376,15 @@ TEST(FastPaths, DecoderWalkReachesEveryDepth) {
         std::string w;
         for (int i = 0; i < n; ++i) w += rng() % 2 ? '1' : '0';
         for (int d = 0; d <= n; ++d) {
-            chain[d] = Node{};
-            chain[d].symbol = d < n ? kInternalSymbol : d % 256;
+            chain[d] = hand.clear(d);
+            links(chain[d]).symbol = d < n ? kInternalSymbol : d % 256;
         }
         for (int d = 0; d < n; ++d) {
-            side[d] = Node{};
-            side[d].symbol = (d + 1) % 256;
+            side[d] = hand.clear(kMaxCodeWordBits + 1 + d);
+            links(side[d]).symbol = (d + 1) % 256;
             bool one = w[d] == '1';
-            (one ? chain[d].right : chain[d].left) = &chain[d + 1];
-            (one ? chain[d].left : chain[d].right) = &side[d];
+            (one ? links(chain[d]).right : links(chain[d]).left) = chain[d + 1];
+            (one ? links(chain[d]).left : links(chain[d]).right) = side[d];
         }
         for (auto& b : buf) b = static_cast<unsigned char>(rng());
         size_t start = rng() % 8;
@@ -391,19 +396,19 @@ TEST(FastPaths, DecoderWalkReachesEveryDepth) {
                 unsigned mask = 0x80u >> (at % 8);
                 buf[at / 8] = static_cast<unsigned char>(w[i] == '1' ? buf[at / 8] | mask : buf[at / 8] & ~mask);
             }
-        const Node* leaf = &chain[0];
+        const Node* leaf = chain[0];
         size_t depth = 0;
         while (is_internal(leaf)) {
-            leaf = (buf[(start + depth) / 8] >> (7 - (start + depth) % 8)) & 1 ? leaf->right : leaf->left;
+            leaf = (buf[(start + depth) / 8] >> (7 - (start + depth) % 8)) & 1 ? links(leaf).right : links(leaf).left;
             ++depth;
         }
-        Walk whole = walk_from(&chain[0], buf.data(), start);
+        Walk whole = walk_from(chain[0], buf.data(), start);
         ASSERT_EQ(whole.leaf, leaf) << "trial " << trial;
         ASSERT_EQ(whole.depth, depth) << "trial " << trial;
         deep += depth > kWalkPeekBits;
         at_each_byte += depth % 8 == 0;
         if (depth <= 8) continue;
-        const Node* at8 = &chain[0];
+        const Node* at8 = chain[0];
         for (size_t i = 0; i < 8; ++i) at8 = child_of(at8, static_cast<unsigned>(bit_at(buf.data(), start + i)));
         Walk after_table = walk_on(at8, marked_peek(buf.data(), start) << 8, 8, buf.data(), start);
         ASSERT_EQ(after_table.leaf, leaf) << "trial " << trial;

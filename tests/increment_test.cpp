@@ -21,10 +21,10 @@ TEST_F(Increment, HeadOfLeafBlockMovesNothing) {
     const Node* nodes = model.nodes;
     // The leaf block, now 255 leaves, names byte 1's leaf.
     EXPECT_EQ(model.cell_pool[0].node, &nodes[256]);
-    EXPECT_EQ(nodes[256].head, &model.cell_pool[0]);
+    EXPECT_EQ(links(&nodes[256]).head, &model.cell_pool[0]);
     // Byte 0's leaf joins the depth-7 block, whose cell now names nodes[128].
     EXPECT_EQ(nodes[255].weight, 2);
-    EXPECT_EQ(nodes[255].head, &model.cell_pool[1]);
+    EXPECT_EQ(links(&nodes[255]).head, &model.cell_pool[1]);
     EXPECT_EQ(model.cell_pool[1].node, &nodes[128]);
     // Each ancestor opens a block of its own with a new cell.
     struct Opened {
@@ -36,12 +36,12 @@ TEST_F(Increment, HeadOfLeafBlockMovesNothing) {
                      Opened{1, 129}}) {
         SCOPED_TRACE(o.index);
         EXPECT_EQ(nodes[o.index].weight, o.weight);
-        EXPECT_EQ(nodes[o.index].head, &model.cell_pool[pool_pos++]);
-        EXPECT_EQ(nodes[o.index].head->node, &nodes[o.index]);
+        EXPECT_EQ(links(&nodes[o.index]).head, &model.cell_pool[pool_pos++]);
+        EXPECT_EQ(links(&nodes[o.index]).head->node, &nodes[o.index]);
     }
     EXPECT_EQ(model.cell_pool_pos, 9 + 7);
     // The root's cell goes back to the free list and is taken again at once.
-    EXPECT_EQ(model.root->head, &model.cell_pool[8]);
+    EXPECT_EQ(links(model.root).head, &model.cell_pool[8]);
     EXPECT_EQ(model.free_cells, nullptr);
     EXPECT_EQ(model.root->weight, 257);
     EXPECT_EQ(model.list_start, &nodes[510]);

@@ -41,16 +41,16 @@ TEST_P(ModelInit, TreeIsBalancedOverTheIndices) {
     EXPECT_EQ(model.root, &model.nodes[0]);
     EXPECT_EQ(model.root->parent, nullptr);
     for (int p = 0; p < 255; ++p) {
-        EXPECT_EQ(model.nodes[p].left, &model.nodes[2 * p + 2]) << p;
-        EXPECT_EQ(model.nodes[p].right, &model.nodes[2 * p + 1]) << p;
-        EXPECT_EQ(model.nodes[p].symbol, 256) << p;
+        EXPECT_EQ(links(&model.nodes[p]).left, &model.nodes[2 * p + 2]) << p;
+        EXPECT_EQ(links(&model.nodes[p]).right, &model.nodes[2 * p + 1]) << p;
+        EXPECT_EQ(links(&model.nodes[p]).symbol, 256) << p;
     }
     for (int b = 0; b < 256; ++b) {
         const Node* leaf = &model.nodes[255 + b];
         EXPECT_EQ(model.leaf_of[b], leaf);
-        EXPECT_EQ(leaf->symbol, b);
-        EXPECT_EQ(leaf->left, nullptr);
-        EXPECT_EQ(leaf->right, nullptr);
+        EXPECT_EQ(links(leaf).symbol, b);
+        EXPECT_EQ(links(leaf).left, nullptr);
+        EXPECT_EQ(links(leaf).right, nullptr);
     }
     EXPECT_TRUE(vt::model_is_consistent());
 }
@@ -83,7 +83,7 @@ TEST_P(ModelInit, NineBlocksOneCellEach) {
         EXPECT_EQ(model.cell_pool[k].node, &model.nodes[b.low]);
         for (int i = b.low; i <= b.high; ++i) {
             EXPECT_EQ(model.nodes[i].weight, b.weight) << i;
-            EXPECT_EQ(model.nodes[i].head, &model.cell_pool[k]) << i;
+            EXPECT_EQ(links(&model.nodes[i]).head, &model.cell_pool[k]) << i;
         }
     }
     EXPECT_EQ(model.root->weight, 256);
@@ -116,14 +116,14 @@ TEST(ModelInitBytes, SameWhateverTheMemoryHeld) {
         const Node& y = b->nodes[i];
         auto index = [](const CodeModel& m, const Node* n) { return n ? node_index(m, n) : -1; };
         EXPECT_EQ(x.weight, y.weight) << "node " << i;
-        EXPECT_EQ(x.symbol, y.symbol) << "node " << i;
-        EXPECT_EQ(x.path_mark, y.path_mark) << "node " << i;
-        EXPECT_EQ(index(*a, x.left), index(*b, y.left)) << "node " << i;
-        EXPECT_EQ(index(*a, x.right), index(*b, y.right)) << "node " << i;
+        EXPECT_EQ(links(&x).symbol, links(&y).symbol) << "node " << i;
+        EXPECT_EQ(links(&x).path_mark, links(&y).path_mark) << "node " << i;
+        EXPECT_EQ(index(*a, links(&x).left), index(*b, links(&y).left)) << "node " << i;
+        EXPECT_EQ(index(*a, links(&x).right), index(*b, links(&y).right)) << "node " << i;
         EXPECT_EQ(index(*a, x.parent), index(*b, y.parent)) << "node " << i;
         EXPECT_EQ(index(*a, x.next), index(*b, y.next)) << "node " << i;
         EXPECT_EQ(index(*a, x.prev), index(*b, y.prev)) << "node " << i;
-        EXPECT_EQ(x.head - a->cell_pool, y.head - b->cell_pool) << "node " << i;
+        EXPECT_EQ(links(&x).head - a->cell_pool, links(&y).head - b->cell_pool) << "node " << i;
     }
     // Past the nodes, the bytes that are not links: each cell in use names
     // a node, so the pool is compared as the nodes it names.

@@ -157,17 +157,20 @@ int cell_of(const CodeModel& m, const HeadCell* c) {
                    << "node " << i << ": " << field << " " << u << " against " << v;
         };
         if (x.weight != y.weight) return differ("weight", x.weight, y.weight);
-        if (x.symbol != y.symbol) return differ("symbol", x.symbol, y.symbol);
-        if (index_of(a, x.left) != index_of(b, y.left)) return differ("left", index_of(a, x.left), index_of(b, y.left));
-        if (index_of(a, x.right) != index_of(b, y.right))
-            return differ("right", index_of(a, x.right), index_of(b, y.right));
+        if (links(&x).symbol != links(&y).symbol) return differ("symbol", links(&x).symbol, links(&y).symbol);
+        if (index_of(a, links(&x).left) != index_of(b, links(&y).left))
+            return differ("left", index_of(a, links(&x).left), index_of(b, links(&y).left));
+        if (index_of(a, links(&x).right) != index_of(b, links(&y).right))
+            return differ("right", index_of(a, links(&x).right), index_of(b, links(&y).right));
         if (index_of(a, x.parent) != index_of(b, y.parent))
             return differ("parent", index_of(a, x.parent), index_of(b, y.parent));
         if (index_of(a, x.next) != index_of(b, y.next)) return differ("next", index_of(a, x.next), index_of(b, y.next));
         if (index_of(a, x.prev) != index_of(b, y.prev)) return differ("prev", index_of(a, x.prev), index_of(b, y.prev));
-        if (cell_of(a, x.head) != cell_of(b, y.head)) return differ("head", cell_of(a, x.head), cell_of(b, y.head));
-        if (index_of(a, x.head->node) != index_of(b, y.head->node))
-            return differ("the node its cell names", index_of(a, x.head->node), index_of(b, y.head->node));
+        if (cell_of(a, links(&x).head) != cell_of(b, links(&y).head))
+            return differ("head", cell_of(a, links(&x).head), cell_of(b, links(&y).head));
+        if (index_of(a, links(&x).head->node) != index_of(b, links(&y).head->node))
+            return differ("the node its cell names", index_of(a, links(&x).head->node),
+                          index_of(b, links(&y).head->node));
     }
     for (int c = 0; c < 256; ++c)
         if (index_of(a, a.leaf_of[c]) != index_of(b, b.leaf_of[c]))
@@ -250,7 +253,7 @@ struct WalkedCodeWord {
 WalkedCodeWord walked_code_word(const CodeModel& m, int c) {
     WalkedCodeWord w{0, 0};
     for (const Node* n = m.leaf_of[c]; n->parent; n = n->parent) {
-        if (w.n < 64) w.bits |= static_cast<uint64_t>(n->parent->right == n) << w.n;
+        if (w.n < 64) w.bits |= static_cast<uint64_t>(links(n->parent).right == n) << w.n;
         ++w.n;
     }
     return w;
@@ -303,7 +306,8 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
     }
     for (int k = 0; k < kNodeCount; ++k) {
         unsigned path = 0, depth = 0;
-        for (const Node* c = &m.nodes[k]; c->parent; c = c->parent) path |= (c->parent->right == c ? 1u : 0u) << depth++;
+        for (const Node* c = &m.nodes[k]; c->parent; c = c->parent)
+            path |= (links(c->parent).right == c ? 1u : 0u) << depth++;
         const uint16_t want = depth <= 8 ? table_slot_of(path << (8 - depth), depth) : kNoSlot;
         if (m.table_slot[k] != want)
             return ::testing::AssertionFailure() << "node " << k << " at depth " << depth << ": slot " << m.table_slot[k]
@@ -343,9 +347,11 @@ TEST(PerfShortcuts, CodeTableFollowsEveryUpdate) {
 }
 
 // The decoder's walk tells a leaf by its left link (has_children in
-// code_walk.h): in every model that the updates reach, a node has both
+// code_walk.h), and after the code table by its record's place
+// (is_leaf_record): in every model that the updates reach, a node has both
 // children when its symbol says internal and none when it names a byte,
-// and the root has children.
+// the leaves are the last records, each with its byte, and the root has
+// children.
 TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
     auto m = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
@@ -357,9 +363,15 @@ TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
             if (i == 0 || m->unseen_count != 0 || i % 97 == 0 || i == input.size()) {
                 for (const Node& n : m->nodes) {
                     bool internal = is_internal(&n);
-                    ASSERT_EQ(n.left != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
-                    ASSERT_EQ(n.right != nullptr, internal) << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(links(&n).left != nullptr, internal)
+                        << "node " << node_index(*m, &n) << " after byte " << i;
+                    ASSERT_EQ(links(&n).right != nullptr, internal)
+                        << "node " << node_index(*m, &n) << " after byte " << i;
                     ASSERT_EQ(has_children(&n), internal);
+                    ASSERT_EQ(is_leaf_record(*m, &n), !internal) << "node " << node_index(*m, &n);
+                    if (!internal) {
+                        ASSERT_EQ(leaf_byte(*m, &n), links(&n).symbol) << "node " << node_index(*m, &n);
+                    }
                 }
                 // walk_from takes its first step without the test.
                 ASSERT_TRUE(has_children(m->root)) << "after byte " << i;
@@ -652,13 +664,14 @@ void copy_model(CodeModel& dst, const CodeModel& src) {
     for (const Node*& t : dst.table_node) t = node(const_cast<Node*>(t));
     std::vector<bool> in_use(kCellPoolSize);
     for (Node& n : dst.nodes) {
-        n.left = node(n.left);
-        n.right = node(n.right);
+        links(&n).left = node(links(&n).left);
+        links(&n).right = node(links(&n).right);
         n.parent = node(n.parent);
         n.next = node(n.next);
         n.prev = node(n.prev);
-        n.head = cell(n.head);
-        if (n.head >= dst.cell_pool && n.head < dst.cell_pool + kCellPoolSize) in_use[n.head - dst.cell_pool] = true;
+        links(&n).head = cell(links(&n).head);
+        if (links(&n).head >= dst.cell_pool && links(&n).head < dst.cell_pool + kCellPoolSize)
+            in_use[links(&n).head - dst.cell_pool] = true;
     }
     for (int i = 0; i < dst.cell_pool_pos; ++i) {
         HeadCell& c = dst.cell_pool[i];
@@ -817,20 +830,20 @@ TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
 void plain_child_order(CodeModel& m, Node* node) {
     for (Node* x = m.list_start; x; x = x->parent) {
         Node* p = x->parent;
-        if (p && p->left != x) {
-            p->right = p->left;
-            p->left = x;
+        if (p && links(p).left != x) {
+            links(p).right = links(p).left;
+            links(p).left = x;
         }
     }
-    Node* r = node->right;
-    Node* l = node->left;
+    Node* r = links(node).right;
+    Node* l = links(node).left;
     if (!r || !l) return;
     int rs = 0, ls = 0;
-    for (const Node* n = r; n->right; n = n->right) ++rs;
-    for (const Node* n = l; n->left; n = n->left) ++ls;
+    for (const Node* n = r; links(n).right; n = links(n).right) ++rs;
+    for (const Node* n = l; links(n).left; n = links(n).left) ++ls;
     if (rs > ls || (ls != 0 && node_index(m, r) < node_index(m, l))) {
-        node->left = r;
-        node->right = l;
+        links(node).left = r;
+        links(node).right = l;
     }
 }
 
@@ -847,7 +860,9 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
             order_children(*fast, &fast->nodes[k]);
             plain_child_order(*plain, &plain->nodes[k]);
             ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
-            (node_index(*fast, fast->nodes[k].left) == node_index(*base, base->nodes[k].left) ? kept : exchanged) += 1;
+            (node_index(*fast, links(&fast->nodes[k]).left) == node_index(*base, links(&base->nodes[k]).left)
+                 ? kept
+                 : exchanged) += 1;
         }
     });
     // Both outcomes are seen often.
@@ -877,7 +892,7 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
             copy_model(*plain, *base);
             ASSERT_TRUE(move_to_block_end(*fast, &fast->nodes[k])) << fast->fault.text;
             Node* pn = &plain->nodes[k];
-            Node* h = pn->head->node;
+            Node* h = links(pn).head->node;
             swap_subtrees(*plain, h, pn);
             exchange_list_positions(h, pn);
             ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
@@ -891,7 +906,7 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
                 ASSERT_TRUE(table_follows_tree(*fast)) << "node " << k << " after byte " << i;
                 ASSERT_TRUE(table_follows_tree(*plain)) << "node " << k << " after byte " << i;
             }
-            const Node* bh = base->nodes[k].head->node;
+            const Node* bh = links(&base->nodes[k]).head->node;
             (bh == n.next ? neighbours : apart) += 1;
             siblings += bh->parent == n.parent;
             path_touched += base->left_path.holds && (!pl.holds || pl.change != base->left_path.change);
@@ -935,7 +950,7 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
             ASSERT_TRUE(same_model(*fast, *plain)) << "node " << k << " after byte " << i;
             if (room == 0) {
                 // It moves to the end of its block, before the node after the block.
-                const int64_t room_after = n.head->node->next->weight - n.weight;
+                const int64_t room_after = links(&n).head->node->next->weight - n.weight;
                 if (room_after >= Amount) (room_after == Amount ? moved_joins : moved_only) += 1;
                 continue;
             }

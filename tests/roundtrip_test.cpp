@@ -76,7 +76,7 @@ private:
     }
     static bool self_contained() {
         for (const Node& n : model.nodes)
-            if (!in_pool(n.head)) return false;
+            if (!in_pool(links(&n).head)) return false;
         for (const HeadCell* c = model.free_cells; c; c = c->next_free)
             if (!in_pool(c)) return false;
         return true;

@@ -33,13 +33,26 @@ namespace vt {
 
 using Bytes = std::vector<unsigned char>;
 
+// Records for trees built by hand.  A node's links lie at a fixed distance
+// from its record in a model (links()), so such nodes are the records of a
+// model of their own; clear(i) gives record i with every field zero.
+struct HandNodes {
+    std::unique_ptr<CodeModel> store = std::make_unique<CodeModel>();
+    Node* clear(int i) {
+        Node* n = &store->nodes[i];
+        *n = Node{};
+        links(n) = NodeLinks{};
+        return n;
+    }
+};
+
 // Whether a and b hold the same bytes up to left_path, but for the
 // child-order pass's own notes of its path, each node's path_mark: those
 // depend on how much of the path the pass walked, not on the model.
 inline bool same_up_to_path_notes(const CodeModel& a, const CodeModel& b) {
     auto x = std::make_unique<CodeModel>(a);
     auto y = std::make_unique<CodeModel>(b);
-    for (int i = 0; i < kNodeCount; ++i) x->nodes[i].path_mark = y->nodes[i].path_mark = 0;
+    for (int i = 0; i < kNodeCount; ++i) links(&x->nodes[i]).path_mark = links(&y->nodes[i]).path_mark = 0;
     return std::memcmp(x.get(), y.get(), offsetof(CodeModel, left_path)) == 0;
 }
 
@@ -339,7 +352,7 @@ inline std::string hex(const Bytes& data) {
 // The path from the root to `n` in the current tree, '0' for left, '1' for right.
 inline std::string path_of(const Node* n) {
     std::string bits;
-    for (; n->parent; n = n->parent) bits.insert(bits.begin(), n->parent->right == n ? '1' : '0');
+    for (; n->parent; n = n->parent) bits.insert(bits.begin(), links(n->parent).right == n ? '1' : '0');
     return bits;
 }
 
@@ -377,15 +390,15 @@ inline ::testing::AssertionResult model_is_consistent(const CodeModel& m = model
         if (n->next && n->next->weight < n->weight)
             return ::testing::AssertionFailure() << "weight falls after node " << i;
         bool block_end = !n->next || n->next->weight != n->weight;
-        if (!n->head) return ::testing::AssertionFailure() << "node " << i << " has no cell";
-        if (n->next && !block_end && n->next->head != n->head)
+        if (!links(n).head) return ::testing::AssertionFailure() << "node " << i << " has no cell";
+        if (n->next && !block_end && links(n->next).head != links(n).head)
             return ::testing::AssertionFailure() << "block split at node " << i;
         if (block_end) {
-            if (n->head->node != n)
+            if (links(n).head->node != n)
                 return ::testing::AssertionFailure() << "cell of the block ending at " << i << " names another node";
             for (const HeadCell* c : cells)
-                if (c == n->head) return ::testing::AssertionFailure() << "two blocks share a cell at " << i;
-            cells.push_back(n->head);
+                if (c == links(n).head) return ::testing::AssertionFailure() << "two blocks share a cell at " << i;
+            cells.push_back(links(n).head);
         }
         if (!n->next && n != m.root) return ::testing::AssertionFailure() << "the list does not end at the root";
     }
@@ -400,17 +413,18 @@ inline ::testing::AssertionResult model_is_consistent(const CodeModel& m = model
         int i = node_index(m, x);
         if (!is_internal(x)) {
             ++leaves;
-            if (x->symbol != i - 255 || m.leaf_of[x->symbol] != x || x->left || x->right)
+            if (links(x).symbol != i - 255 || m.leaf_of[links(x).symbol] != x || links(x).left || links(x).right)
                 return ::testing::AssertionFailure() << "bad leaf " << i;
             continue;
         }
-        if (i >= 255 || !x->left || !x->right) return ::testing::AssertionFailure() << "bad internal node " << i;
-        if (x->left->parent != x || x->right->parent != x)
+        if (i >= 255 || !links(x).left || !links(x).right)
+            return ::testing::AssertionFailure() << "bad internal node " << i;
+        if (links(x).left->parent != x || links(x).right->parent != x)
             return ::testing::AssertionFailure() << "parent link below node " << i;
-        if (x->weight != x->left->weight + x->right->weight)
+        if (x->weight != links(x).left->weight + links(x).right->weight)
             return ::testing::AssertionFailure() << "weight of node " << i << " is not the sum of its children";
-        stack.push_back(x->left);
-        stack.push_back(x->right);
+        stack.push_back(links(x).left);
+        stack.push_back(links(x).right);
         if (stack.size() > 600) return ::testing::AssertionFailure() << "the tree has a cycle";
     }
     if (leaves != 256) return ::testing::AssertionFailure() << leaves << " leaves reached from the root";

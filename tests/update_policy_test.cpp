@@ -20,7 +20,7 @@ TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
     update_symbol(model, b);
     const Node* leaf = model.leaf_of[b];
     EXPECT_EQ(leaf->weight, 1024);
-    EXPECT_EQ(model.root->right, leaf);
+    EXPECT_EQ(links(model.root).right, leaf);
     EXPECT_EQ(vt::code_word(b), "1");
     // 511 steps on the leaf, 257 on the lightest nodes, then 512.
     EXPECT_EQ(model.root->weight, 1536);
@@ -78,8 +78,8 @@ TEST(UpdatePolicy, RunOfOneValueCostsOneBitPerRepeat) {
 }
 
 std::set<int> leaves_below(const Node* n) {
-    if (!is_internal(n)) return {n->symbol};
-    std::set<int> a = leaves_below(n->left), b = leaves_below(n->right);
+    if (!is_internal(n)) return {links(n).symbol};
+    std::set<int> a = leaves_below(links(n).left), b = leaves_below(links(n).right);
     a.insert(b.begin(), b.end());
     return a;
 }
@@ -107,7 +107,7 @@ TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
         if (k == 255) break;
         const Node* leaf = model.leaf_of[b];
         const Node* parent = leaf->parent;
-        const Node* sibling = parent->left == leaf ? parent->right : parent->left;
+        const Node* sibling = links(parent).left == leaf ? links(parent).right : links(parent).left;
         EXPECT_EQ(leaf->weight, 1024);
         EXPECT_EQ(parent->weight, 1536);
         EXPECT_EQ(sibling->weight, 512);
