@@ -28,14 +28,12 @@ void take_pool_cell(CodeModel& m, Node* n) {
 }  // namespace
 
 void model_init(CodeModel& m) {
-    // Every field of every node is written below, so only what follows the
-    // nodes is cleared: the model's bytes are then the same after every
-    // init, whatever it held before.
-    static_assert(offsetof(CodeModel, nodes) == 0, "the nodes come first");
-    static_assert(sizeof(Node) == 32 && sizeof(NodeLinks) == 32, "no padding in a node");
-    static_assert(offsetof(CodeModel, node_links) == kLinksDistance, "links at their distance");
-    std::memset(reinterpret_cast<char*>(&m) + sizeof m.nodes, 0, sizeof m - sizeof m.nodes);
-    for (NodeLinks& n : m.node_links) n.path_mark = 0;
+    // Cleared whole, padding and all, so that the model's bytes are the
+    // same after every init, whatever it held before.
+    static_assert(sizeof(Node) == sizeof(NodeLinks), "a node's two records have one size");
+    static_assert(offsetof(CodeModel, node_links) == offsetof(CodeModel, nodes) + kLinksDistance,
+                  "links at their distance");
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
     m.child_order_shortcut = true;
     Node* nodes = m.nodes;
 

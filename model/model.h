@@ -27,15 +27,16 @@ constexpr int kNodeCount = 511;
 // nodes of 64 bytes filled a 32 KiB first-level cache on their own; split,
 // the climbs run on 16 KiB, which stays in it.  links(n) finds the rest of
 // n from n's address alone, as a field would be, so a node exists only in
-// a CodeModel's nodes (model_init lays them out).
-struct Node {
+// a CodeModel's nodes (model_init lays them out), and the two records have
+// one size on every host (32 bytes, padded where pointers are narrower).
+struct alignas(32) Node {
     int64_t weight;    // leaf: the byte's weight; internal: sum of children
     Node* parent;      // none for the root
     Node* next;        // list neighbour toward heavier nodes (toward the root)
     Node* prev;        // list neighbour toward lighter nodes
 };
 
-struct NodeLinks {
+struct alignas(32) NodeLinks {
     Node* left;          // child reached by bit 0
     Node* right;         // child reached by bit 1
     HeadCell* head;      // cell shared by the node's block
