@@ -44,13 +44,14 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // iff r has a right child.  Otherwise ls >= 1, and a lower index of r
     // decides alone; failing that, only rs > ls can, which needs r to have a
     // right child.  Both are records of m.nodes, so their addresses are in
-    // the order of their indices.
+    // the order of their indices.  A node has children exactly when it is
+    // internal, which its record's place tells without a load of its links.
     Node* r = links(node).right;
     Node* l = links(node).left;
     if (!Internal && (!r || !l)) return;
     bool exchange;
-    if (!links(l).left)
-        exchange = links(r).right != nullptr;
+    if (is_leaf_record(m, l))
+        exchange = !is_leaf_record(m, r);
     else if (r < l)
         exchange = true;
     else
