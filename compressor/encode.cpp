@@ -120,7 +120,7 @@ VOREK_NO_INLINE const unsigned char* encode_all_seen(vorek_encoder& e, const uns
                                                     const unsigned char* end) {
     CodeModel& m = e.model;
     while (p < end) {
-        Node* leaf = m.leaf_of[*p++];
+        Node* leaf = leaf_record(m, *p++);
         if (!(Table ? encode_seen_all_from_table<BranchFree>(e, leaf) : encode_seen_all<BranchFree>(e, leaf))) break;
     }
     return p;

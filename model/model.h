@@ -140,6 +140,8 @@ inline int node_index(const CodeModel& m, const Node* n) { return static_cast<in
 constexpr int kFirstLeaf = kNodeCount - 256;
 inline bool is_leaf_record(const CodeModel& m, const Node* n) { return n - m.nodes >= kFirstLeaf; }
 inline int32_t leaf_byte(const CodeModel& m, const Node* leaf) { return node_index(m, leaf) - kFirstLeaf; }
+// leaf_of[b], from b alone.
+inline Node* leaf_record(CodeModel& m, unsigned char b) { return &m.nodes[kFirstLeaf + b]; }
 inline bool is_internal(const Node* n) { return links(n).symbol == kInternalSymbol; }
 
 // The child that `bit` (0 or 1) leads to, as one load from an address the

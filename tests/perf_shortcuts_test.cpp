@@ -350,8 +350,8 @@ TEST(PerfShortcuts, CodeTableFollowsEveryUpdate) {
 // code_walk.h), and after the code table by its record's place
 // (is_leaf_record): in every model that the updates reach, a node has both
 // children when its symbol says internal and none when it names a byte,
-// the leaves are the last records, each with its byte, and the root has
-// children.
+// the leaves are the last records, each with its byte (leaf_record, which
+// the encoder uses), and the root has children.
 TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
     auto m = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
@@ -373,6 +373,7 @@ TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
                         ASSERT_EQ(leaf_byte(*m, &n), links(&n).symbol) << "node " << node_index(*m, &n);
                     }
                 }
+                for (int b = 0; b < 256; ++b) ASSERT_EQ(leaf_record(*m, static_cast<unsigned char>(b)), m->leaf_of[b]);
                 // walk_from takes its first step without the test.
                 ASSERT_TRUE(has_children(m->root)) << "after byte " << i;
                 ++checked;
