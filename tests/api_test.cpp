@@ -191,9 +191,6 @@ TEST(Api, GapSticksUntilReset) {
     EXPECT_EQ(vt::hex(s.bytes), vt::hex(kAbracadabraStream));
 }
 
-// A finished stream ends the object's use: encoding more is a misuse, the
-// end call only says again that the stream is complete, and a reset starts
-// a new stream.
 // The coders are placed by hand at their alignment, which malloc does not
 // promise; many of them at once, so that malloc's addresses vary, each
 // released again.
@@ -213,6 +210,9 @@ TEST(Api, CodersLieAtTheirAlignment) {
     EXPECT_GE(alignof(vorek_decoder), 64u);
 }
 
+// A finished stream ends the object's use: encoding more is a misuse, the
+// end call only says again that the stream is complete, and a reset starts
+// a new stream.
 TEST(Api, ResetStartsANewStream) {
     unsigned char space[64];
     vt::Encoder enc = vt::new_encoder();
