@@ -25,6 +25,21 @@ inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node
         note_path_node_moved(m, b);
 }
 
+// The same for the climb's exchange of n with h, the last node of n's
+// block.  The one leaf on the path is its start (LeftPath), so h, when a
+// leaf, is told by its place, and its links, which nothing else of the
+// exchange reads, are not brought in; n's the exchange has just read.
+inline void note_block_end_exchange(CodeModel& m, const Node* h, const Node* n) {
+    const LeftPath& lp = m.left_path;
+    if (!lp.holds) return;
+    if (is_leaf_record(m, h)) {
+        if (h == lp.start) return note_path_node_moved(m, h);
+    } else if (links(h).path_mark == lp.epoch) {
+        return note_path_node_moved(m, h);
+    }
+    if (links(n).path_mark == lp.epoch) note_path_node_moved(m, n);
+}
+
 // `Internal`: node is known to be internal, so it has both children (the
 // exchanges call it on parents).
 template <bool Internal = true>

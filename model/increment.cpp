@@ -42,7 +42,7 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     }
 }
 
-bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline(m, n); }
+bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline<true>(m, n); }
 
 bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
 

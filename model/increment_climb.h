@@ -35,15 +35,20 @@
 // copies, as a call costs a byte about as much as a climb that moves
 // nothing.  VOREK_NO_INLINE keeps a loop in a function of its own, with
 // registers of its own.  VOREK_LIKELY marks the test whose passing side is
-// to be the straight path.
+// to be the straight path.  VOREK_LINE_ALIGNED starts such a loop's
+// function at a cache line, so that where its branches fall in the fetch
+// blocks does not move with changes elsewhere in the program (that alone
+// moved the decoder's time on random data by 1%).
 #if defined(__GNUC__)
 #define VOREK_HOT_INLINE inline __attribute__((always_inline))
 #define VOREK_NO_INLINE __attribute__((noinline))
 #define VOREK_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VOREK_LINE_ALIGNED __attribute__((aligned(64)))
 #else
 #define VOREK_HOT_INLINE inline
 #define VOREK_NO_INLINE
 #define VOREK_LIKELY(x) (x)
+#define VOREK_LINE_ALIGNED
 #endif
 
 // &links(p).left, or &links(p).right when `right`, by an offset rather
@@ -78,10 +83,18 @@ inline Node** child_link(Node* p, bool right) {
 // right links only, never a parent, and the list's links are written after
 // them, n->next = hn last of n's; nothing after the exchange changes either
 // before the climb reads them.
+//
+// `LeafEnd`: h is most often a leaf, as where n is the climb's first node
+// on incompressible data, and note_block_end_exchange tells it from the
+// path's start by its place; elsewhere its mark is as cheap.
+template <bool LeafEnd = false>
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& parent, Node*& next) {
     Node* h = links(n).head->node;
     ++m.tree_changes;
-    note_subtree_exchange_inline(m, h, n);
+    if (LeafEnd)
+        note_block_end_exchange(m, h, n);
+    else
+        note_subtree_exchange_inline(m, h, n);
     Node* hpar = h->parent;
     Node* npar = n->parent;
     const bool keep_table = m.keep_table;
@@ -112,10 +125,11 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     return true;
 }
 
+template <bool LeafEnd = false>
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     Node* parent;
     Node* next;
-    return move_to_block_end_inline(m, n, parent, next);
+    return move_to_block_end_inline<LeafEnd>(m, n, parent, next);
 }
 
 // The same, out of line: the climb takes it inline only for its first
@@ -279,6 +293,28 @@ VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
     return true;
 }
 
+// Where the tree changes at many bytes, as on random data, it is in
+// balance: every leaf lies 8 edges below the root (a byte's code word has
+// 8 bits).  The counted climb from such a leaf's parent then passes 7
+// internal nodes and ends at the root, and unrolled it needs no count:
+// climb_balanced takes n, the leaf's parent, up through those nodes while
+// each only gains weight, and returns how many of them are left from the
+// node where it stops, none when it reached the root.
+constexpr size_t kBalancedDepth = 8;
+
+template <int64_t Amount, typename Visit>
+VOREK_HOT_INLINE size_t climb_balanced(Node*& n, Visit& visit) {
+#pragma GCC unroll 8
+    for (size_t left = kBalancedDepth - 1; left != 0; --left) {
+        // A node that does more is visited by the counted loop, which takes it up.
+        Node* const p = n->parent;
+        if (!VOREK_LIKELY(only_gains<Amount>(n, n->next, n->weight))) return left;
+        visit(n, p);
+        n = p;
+    }
+    return 0;
+}
+
 // The root's step, the climb's last: it joins no block, and it shares its
 // block only with a child that has just reached its weight.  Only the cell
 // it takes then can fail here.
@@ -339,8 +375,11 @@ VOREK_HOT_INLINE bool climb_on(CodeModel& m, Node* n) {
 // first node settles by settle_first, without branches: where the tree
 // changes at many bytes, as on random data, its four cases and the common
 // one alike follow the data, and a branch on them is often mispredicted;
-// elsewhere the common case is the rule, and the branch is cheaper.
-// `MovedBranchFree` does the same for a first node that moves (settle_moved),
+// elsewhere the common case is the rule, and the branch is cheaper.  There
+// the tree is in balance, so with `Counted` as well a leaf at depth 8
+// climbs unrolled first (climb_balanced), and the last node of a first
+// node's block is most often a leaf (move_to_block_end_inline's
+// `LeafEnd`).  `MovedBranchFree` does the same for a first node that moves (settle_moved),
 // by default where the first settle does.  The encoder's climb that
 // collects the code word keeps the branch there: on incompressible input
 // the selects cost it 8 instructions a byte, where that climb already has
@@ -366,24 +405,31 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
     }
     if (!moved) {
         // Counted: depth - 1 nodes between the leaf and the root; at the
-        // root, nx is its missing next.
+        // root, nx is its missing next.  The loop counts before each node,
+        // so where a balanced climb stops with k nodes left it has k + 1.
         size_t left = depth;
-        for (;; n = n->parent) {
-            if (Counted) {
-                if (--left == 0) {
-                    nx = nullptr;
+        const bool balanced = Counted && BranchFree && depth == kBalancedDepth;
+        if (balanced) left = climb_balanced<Amount>(n, visit) + 1;
+        if (balanced && left == 1) {
+            nx = nullptr;  // at the root
+        } else {
+            for (;; n = n->parent) {
+                if (Counted) {
+                    if (--left == 0) {
+                        nx = nullptr;
+                        break;
+                    }
+                    nx = n->next;
+                } else if (!(nx = n->next)) {
                     break;
                 }
-                nx = n->next;
-            } else if (!(nx = n->next)) {
-                break;
+                visit(n, n->parent);
+                const int64_t w = n->weight;
+                if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
+                const int64_t room = nx->weight - w;
+                if (room == 0) break;
+                if (!settle<Amount>(m, n, nx, w, room)) return false;
             }
-            visit(n, n->parent);
-            const int64_t w = n->weight;
-            if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
-            const int64_t room = nx->weight - w;
-            if (room == 0) break;
-            if (!settle<Amount>(m, n, nx, w, room)) return false;
         }
     }
     if (!nx) return root_step<Amount>(m, n);
@@ -392,7 +438,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
     // leaf) moves now.
     const int64_t w = n->weight;
     Node* up;
-    if (!move_to_block_end_inline(m, n, up, nx)) return false;
+    if (!move_to_block_end_inline<BranchFree>(m, n, up, nx)) return false;
     if (MovedBranchFree ? !settle_moved<Amount>(m, n, nx, w, nx->weight - w)
                         : !settle<Amount, true>(m, n, nx, w, nx->weight - w))
         return false;

@@ -775,13 +775,15 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
 // against those that test each node for the root: from every leaf of
 // models along the inputs, the same node stops a fused climb, the same
 // nodes are visited, and each climb leaves the same model, moves and
-// faults alike.
+// faults alike.  The same for the climb that settles its first node by
+// selects, which takes a leaf at depth 8 up unrolled: such climbs that
+// stop above the leaf at a node that moves are counted.
 TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
     auto base = std::make_unique<CodeModel>();
     auto counted = std::make_unique<CodeModel>();
     auto tested = std::make_unique<CodeModel>();
     std::mt19937 rng(41);
-    int fused = 0, moved = 0, depth_one = 0;
+    int fused = 0, moved = 0, depth_one = 0, balanced = 0, balanced_moved_above = 0;
     models_along_inputs(*base, rng, 64, [&](size_t i) {
         for (int c = 0; c < 256; ++c) {
             size_t depth = 0;
@@ -804,6 +806,8 @@ TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
             }
             copy_model(*counted, *base);
             copy_model(*tested, *base);
+            seen_counted.clear();
+            seen_tested.clear();
             auto none = [](const Node*) {};
             const bool a = increment_climb<1024, true>(
                 *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
@@ -815,11 +819,27 @@ TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
             ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
             ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
             moved += counted->tree_changes != base->tree_changes;
+
+            copy_model(*counted, *base);
+            seen_counted.clear();
+            const bool selects = increment_climb<1024, true, true>(
+                *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
+                none, depth);
+            ASSERT_EQ(selects, b) << "byte " << c << " after byte " << i;
+            ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
+            ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
+            if (depth == kBalancedDepth) {
+                ++balanced;
+                const Node* leaf = base->leaf_of[c];
+                balanced_moved_above += leaf->next->weight != leaf->weight && counted->tree_changes != base->tree_changes;
+            }
         }
     });
     EXPECT_GT(fused, 1000);
     EXPECT_GT(moved, 1000);
     EXPECT_GT(depth_one, 0);
+    EXPECT_GT(balanced, 1000);
+    EXPECT_GT(balanced_moved_above, 10);
 }
 
 // The child-order pass against its rule written out plainly, at every
@@ -876,13 +896,15 @@ TEST(PerfShortcuts, ChildOrderMatchesItsRule) {
 // its weight, in models along the inputs, with the code table kept and
 // not.  The last node is often the node's list neighbour
 // and often not, and now and then its sibling; what is known of the left
-// path comes out the same, and often changes.
+// path comes out the same, and often changes; while it is known, the last
+// node is often a leaf, which the climb tells from the path's start by its
+// place.
 TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
     std::mt19937 rng(31);
-    int neighbours = 0, siblings = 0, apart = 0, path_touched = 0;
+    int neighbours = 0, siblings = 0, apart = 0, path_touched = 0, leaf_ends = 0;
     models_along_inputs(*base, rng, 256, [&](size_t i) {
         base->keep_table = rng() % 2 == 0;
         if (base->keep_table) table_build(*base);
@@ -891,7 +913,13 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
             if (!n.next || n.next->weight != n.weight) continue;
             copy_model(*fast, *base);
             copy_model(*plain, *base);
-            ASSERT_TRUE(move_to_block_end(*fast, &fast->nodes[k])) << fast->fault.text;
+            // Both forms of the note, by the last node's mark and by its place.
+            const bool by_place = rng() % 2 == 0;
+            Node* moved = &fast->nodes[k];
+            Node* up;
+            Node* after;
+            ASSERT_TRUE(by_place ? move_to_block_end_inline<true>(*fast, moved, up, after) : move_to_block_end(*fast, moved))
+                << fast->fault.text;
             Node* pn = &plain->nodes[k];
             Node* h = links(pn).head->node;
             swap_subtrees(*plain, h, pn);
@@ -911,12 +939,14 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
             (bh == n.next ? neighbours : apart) += 1;
             siblings += bh->parent == n.parent;
             path_touched += base->left_path.holds && (!pl.holds || pl.change != base->left_path.change);
+            leaf_ends += by_place && base->left_path.holds && is_leaf_record(*base, bh);
         }
     });
     EXPECT_GT(neighbours, 1000);
     EXPECT_GT(apart, 1000);
     EXPECT_GT(siblings, 100);
     EXPECT_GT(path_touched, 100);
+    EXPECT_GT(leaf_ends, 1000);
 }
 
 // increment_climb from every node below the root, against

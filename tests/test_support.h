@@ -373,7 +373,8 @@ inline const Node* first_in_list(const CodeModel& m = model) {
 
 // Every invariant of the model, checked from scratch: the list holds all 511
 // nodes once in order of weight, one cell per block naming the block's last
-// node, every parent link and every weight sum in the tree, and no fault.
+// node, every parent link and every weight sum in the tree, the one leaf
+// marked on the known path its start, and no fault.
 inline ::testing::AssertionResult model_is_consistent(const CodeModel& m = model) {
     if (failed(m.fault)) return ::testing::AssertionFailure() << "the model has a fault: " << m.fault.text;
     std::vector<int> visits(kNodeCount, 0);
@@ -428,6 +429,11 @@ inline ::testing::AssertionResult model_is_consistent(const CodeModel& m = model
         if (stack.size() > 600) return ::testing::AssertionFailure() << "the tree has a cycle";
     }
     if (leaves != 256) return ::testing::AssertionFailure() << leaves << " leaves reached from the root";
+    // The climb tells a leaf on the known path by its being the path's start.
+    const LeftPath& lp = m.left_path;
+    for (int i = kFirstLeaf; lp.holds && i < kNodeCount; ++i)
+        if ((links(&m.nodes[i]).path_mark == lp.epoch) != (&m.nodes[i] == lp.start))
+            return ::testing::AssertionFailure() << "leaf " << i << " and the start of the known path disagree";
     return ::testing::AssertionSuccess();
 }
 
