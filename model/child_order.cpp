@@ -111,7 +111,14 @@ void first_phase(CodeModel& m) {
         unmark_up_to(m, lp.start, join);
         lp.start = m.list_start;
     } else {
-        const uint32_t epoch = ++lp.epoch;
+        // Marks from 2^32 walks ago would carry the new epoch: when it comes
+        // round to 0, every mark goes back to 0, as after model_init, and the
+        // walk marks with 1.
+        if (++lp.epoch == 0) {
+            for (NodeLinks& l : m.node_links) l.path_mark = 0;
+            lp.epoch = 1;
+        }
+        const uint32_t epoch = lp.epoch;
         int count = 0;
         for (Node* x = m.list_start; x;) {
             Node* p = x->parent;

@@ -132,6 +132,35 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
     }
 }
 
+// The pass's marks are 32-bit epochs, and a stream long enough makes the
+// epoch come round to values that marks left long ago still hold, the 0 of
+// every node never on the path since model_init among them.  Started a few
+// whole walks before it comes round, the pass leaves the same models as
+// from 0, the epoch having passed 0.
+TEST(FastPaths, ChildOrderEpochComesRound) {
+    std::mt19937 rng(11);
+    const Bytes input = generated(rng, 256, 60000, false);
+    // Both runs use `model`, so that the links of the snapshots and of the
+    // model compare as they are.
+    std::vector<std::unique_ptr<CodeModel>> snapshots;
+    model_init(model);
+    for (size_t i = 0; i < input.size(); ++i) {
+        update_symbol(model, input[i]);
+        if (i % 256 == 0) snapshots.push_back(std::make_unique<CodeModel>(model));
+    }
+    for (uint32_t before_end : {1u, 2u, 7u, 40u}) {
+        model_init(model);
+        model.left_path.epoch = 0u - before_end;
+        for (size_t i = 0; i < input.size(); ++i) {
+            update_symbol(model, input[i]);
+            if (i % 256 != 0) continue;
+            ASSERT_TRUE(vt::same_up_to_path_notes(*snapshots[i / 256], model))
+                << "after byte " << i << ", " << before_end << " walks before the epoch comes round";
+        }
+        EXPECT_LT(model.left_path.epoch, 1000u) << "the epoch did not come round";
+    }
+}
+
 TEST(FastPaths, CompressorWritesTheSameStreams) {
     for (const Bytes& input : sample_inputs()) {
         vt::Compressed fast = vt::compress_bytes(input);
