@@ -321,32 +321,25 @@ else
     echo "callgrind instructions: valgrind not found, skipped"
 fi
 
-# Peak resident size for a small and a large input of the same text, the
-# smallest of three runs each; the large files are removed afterwards.  The
-# total (getrusage) is mostly shared-library pages, whose count the kernel
-# varies by a few hundred KiB from run to run (what it maps around each
-# fault of a library's pages depends on what else is cached), so one run can
-# show a growth that the tool does not make, and the smallest of three runs
-# is what the tool needs; the anonymous part (heap, stack, data) is what
-# would grow if a tool held more memory for a longer input.
-rss_runs=3
+# Peak resident size for a small and a large input of the same text, one run
+# each; the large files are removed afterwards.  The total (getrusage) is
+# mostly shared-library pages, whose count the kernel varies by a few hundred
+# KiB from run to run; the anonymous part (heap, stack, data) is what would
+# grow if a tool held more memory for a longer input.
 echo
-echo "Peak resident size in KiB, text inputs of $small_bytes and $big_bytes bytes, smallest of $rss_runs runs each:"
+echo "Peak resident size in KiB, text inputs of $small_bytes and $big_bytes bytes, one run each:"
 printf '  %-16s %14s %14s %14s %14s   %s\n' "" "vorek total" "vorek anon" "vorex total" "vorex anon" "MB/s vorek / vorex, round trip"
 declare -A rss anon rate
 measure_rss() {  # TOOL SIZE IN OUT: fills rss, anon and rate, or marks FAILED
-    local key=$1_$2 run total part
-    for ((run = 0; run < rss_runs; run++)); do
-        if ! timed --anon 1 7 /dev/null "$build/$1" "$3" "$4"; then
-            rss[$key]=FAILED anon[$key]=FAILED rate[$key]=-
-            failures=$((failures + 1))
-            return 1
-        fi
-        read -r _ total part <<<"$result_line"
-        if ((run == 0 || total < rss[$key])); then rss[$key]=$total; fi
-        if ((run == 0 || part < anon[$key])); then anon[$key]=$part; fi
-    done
-    rate[$key]=$(calc 2 "$2 / 1e6 / $median")
+    local key=$1_$2
+    if timed --anon 1 7 /dev/null "$build/$1" "$3" "$4"; then
+        read -r _ "rss[$key]" "anon[$key]" <<<"$result_line"
+        rate[$key]=$(calc 2 "$2 / 1e6 / $median")
+    else
+        rss[$key]=FAILED anon[$key]=FAILED rate[$key]=-
+        failures=$((failures + 1))
+        return 1
+    fi
 }
 for size in "$small_bytes" "$big_bytes"; do
     in=$work/rss_$size
