@@ -16,7 +16,7 @@
 namespace {
 
 // The tools' read and write size.
-constexpr size_t kBlock = size_t{1} << 16;
+constexpr size_t kBlock = size_t{1} << 18;
 
 // Seconds per input byte, beside the bytes per second that SetBytesProcessed gives.
 benchmark::Counter per_byte(size_t bytes_per_iteration) {
