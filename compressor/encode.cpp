@@ -116,8 +116,9 @@ VOREK_NO_INLINE const unsigned char* encode_while_unseen(vorek_encoder& e, const
 // The same once every value is seen, which stays so; `Table`: with the
 // code table kept.
 template <bool BranchFree, bool Table>
-VOREK_NO_INLINE VOREK_LINE_ALIGNED const unsigned char* encode_all_seen(vorek_encoder& e, const unsigned char* p,
-                                                    const unsigned char* end) {
+VOREK_NO_INLINE VOREK_LINE_ALIGNED const unsigned char* encode_all_seen(vorek_encoder& e,
+                                                                        const unsigned char* p,
+                                                                        const unsigned char* end) {
     CodeModel& m = e.model;
     while (p < end) {
         Node* leaf = leaf_record(m, *p++);

@@ -191,7 +191,8 @@ Step decode_checked(vorek_decoder& d, unsigned char* out) {
 // that every value has been seen (decoder_update), and `BranchFree` how the
 // climbs settle their first node, as the last review chose.
 template <bool Table, bool AllSeen, bool BranchFree = false>
-VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
+VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* out, unsigned char* const out_end,
+                                             size_t limit) {
     const unsigned char* const buf = d.input.buf;
     size_t bit = d.input.bit;
     int drop_ok = d.drop_ok;

@@ -84,9 +84,11 @@ inline Node** child_link(Node* p, bool right) {
 // them, n->next = hn last of n's; nothing after the exchange changes either
 // before the climb reads them.
 //
-// `LeafEnd`: h is most often a leaf, as where n is the climb's first node
-// on incompressible data, and note_block_end_exchange tells it from the
-// path's start by its place; elsewhere its mark is as cheap.
+// `LeafEnd`: h, when a leaf, is told from the path's start by its place
+// (note_block_end_exchange), as the climbs do.  The step-by-step exchange
+// and the first step below a first occurrence's top keep the mark: with the
+// place in every exchange, the 256 byte values once took 43,000
+// instructions more, for nothing.
 template <bool LeafEnd = false>
 VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& parent, Node*& next) {
     Node* h = links(n).head->node;
@@ -132,9 +134,9 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n) {
     return move_to_block_end_inline<LeafEnd>(m, n, parent, next);
 }
 
-// The same, out of line: the climb takes it inline only for its first
-// node, where nearly all moves are (a leaf shares its weight far more often
-// than an internal node), and calls it above.
+// The same, with `LeafEnd`, out of line: the climb takes it inline only
+// for its first node, where nearly all moves are (a leaf shares its weight
+// far more often than an internal node), and calls it above.
 bool move_to_block_end(CodeModel& m, Node* n);
 
 // Steps (2) to (5) for n, already at the end of its block, whose weight
@@ -378,9 +380,10 @@ VOREK_HOT_INLINE bool climb_on(CodeModel& m, Node* n) {
 // elsewhere the common case is the rule, and the branch is cheaper.  There
 // the tree is in balance, so with `Counted` as well a leaf at depth 8
 // climbs unrolled first (climb_balanced), and the last node of a first
-// node's block is most often a leaf (move_to_block_end_inline's
-// `LeafEnd`).  `MovedBranchFree` does the same for a first node that moves (settle_moved),
-// by default where the first settle does.  The encoder's climb that
+// node's block is most often a leaf, told by its place
+// (move_to_block_end_inline's `LeafEnd`).  `MovedBranchFree` does the same
+// for a first node that moves (settle_moved), by default where the first
+// settle does.  The encoder's climb that
 // collects the code word keeps the branch there: on incompressible input
 // the selects cost it 8 instructions a byte, where that climb already has
 // the most.

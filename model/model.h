@@ -66,9 +66,10 @@ struct HeadCell {
 // path_mark (in the node, so that a test of it is one load), start being
 // the only leaf that carries it (the list's first node is a leaf, and the
 // nodes above it are parents), and every one is its parent's left child
-// but for at most one change since the pass's first phase last ran: `changed`, an exchange of a node on the path
-// (then on its way, its parent before it `old_parent`), or an exchange of
-// the children of a node on it.  With no change and start at list_start,
+// but for at most one change since the pass's first phase last ran:
+// `changed`, an exchange of a node on the path (then on its way, its
+// parent before it `old_parent`), or an exchange of the children of a node
+// on it.  With no change and start at list_start,
 // the first phase would change nothing; `clean` names start while that is
 // so, with the shortcut on and no change known, and is none otherwise, so
 // that one comparison with list_start tells.

@@ -913,12 +913,11 @@ TEST(PerfShortcuts, MoveToBlockEndIsTheExchange) {
             if (!n.next || n.next->weight != n.weight) continue;
             copy_model(*fast, *base);
             copy_model(*plain, *base);
-            // Both forms of the note, by the last node's mark and by its place.
+            // Both forms of the note: by the last node's place (the climbs'
+            // move_to_block_end) and by its mark.
             const bool by_place = rng() % 2 == 0;
             Node* moved = &fast->nodes[k];
-            Node* up;
-            Node* after;
-            ASSERT_TRUE(by_place ? move_to_block_end_inline<true>(*fast, moved, up, after) : move_to_block_end(*fast, moved))
+            ASSERT_TRUE(by_place ? move_to_block_end(*fast, moved) : move_to_block_end_inline<false>(*fast, moved))
                 << fast->fault.text;
             Node* pn = &plain->nodes[k];
             Node* h = links(pn).head->node;
