@@ -154,7 +154,21 @@ endif()
 # 3. CPack: the .tar.gz holds the whole tree, and each .deb exactly its own
 # files.
 set(out "${SCRATCH}/packages")
-must_run(${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${out}")
+file(REMOVE_RECURSE "${out}")
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS)
+  must_run(${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${out}")
+else()
+  # Without dpkg-shlibdeps the .deb packages cannot get their dependencies
+  # from the binaries: cpack must make the .tar.gz, then stop on the DEB
+  # generator with a line that names dpkg-dev.
+  execute_process(COMMAND ${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${out}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE cpack_out ERROR_VARIABLE cpack_err)
+  if(rc EQUAL 0 OR NOT "${cpack_out}${cpack_err}" MATCHES "install dpkg-dev")
+    message(FATAL_ERROR "cpack without dpkg-shlibdeps (status ${rc}) did not stop on the .deb "
+                        "with a line naming dpkg-dev:\n${cpack_out}${cpack_err}")
+  endif()
+endif()
 file(GLOB tgz "${out}/*.tar.gz")
 list(LENGTH tgz tgz_count)
 if(NOT tgz_count EQUAL 1)
@@ -169,6 +183,14 @@ foreach(path IN LISTS expected)
 endforeach()
 
 file(GLOB debs "${out}/*.deb")
+if(NOT DPKG_SHLIBDEPS)
+  if(debs)
+    message(FATAL_ERROR "cpack made .deb files without dpkg-shlibdeps:\n${debs}")
+  endif()
+  message(STATUS "install tree and ${tgz} checked; no .deb without dpkg-shlibdeps, as it should "
+                 "be (the .deb checks need dpkg-dev)")
+  return()
+endif()
 set(expected_debs "")
 foreach(package IN LISTS packages)
   file(GLOB deb_${package} "${out}/${package}_${VERSION}_*.deb")

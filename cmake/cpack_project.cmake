@@ -5,3 +5,16 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 endif()
+
+# The .deb packages' dependencies are read from the binaries by
+# dpkg-shlibdeps.  Without it they would have none, or guessed ones without
+# versions that install where the tools cannot run, so the DEB generator
+# stops here; the .tar.gz, made before it, is unaffected.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(VOREK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(NOT VOREK_DPKG_SHLIBDEPS)
+    message(FATAL_ERROR "dpkg-shlibdeps not found: the .deb packages take their dependencies "
+                        "from it; install dpkg-dev (apt-get install dpkg-dev), or make only the "
+                        ".tar.gz with cpack -G TGZ")
+  endif()
+endif()

@@ -154,16 +154,11 @@ of the library under vorek and vorex, with its API notes and an example.")
 if(TARGET vorek_shared)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VOREK_LIB_PACKAGE} (= ${PROJECT_VERSION})")
 endif()
-# Library dependencies come from the linked binaries when dpkg-shlibdeps is
-# there to read them; otherwise the C and C++ runtimes are named by hand.
-find_program(VOREK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VOREK_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
-else()
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  set(CPACK_DEBIAN_LIB_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-endif()
+# Library dependencies come from the linked binaries, through dpkg-shlibdeps
+# (package dpkg-dev); cmake/cpack_project.cmake stops the .deb packages with
+# a line saying so where it is missing, rather than guess them.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
 include(CPack)
 
 # ---- Install check ---------------------------------------------------------

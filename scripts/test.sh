@@ -43,6 +43,36 @@ step() {
     echo "=== took $(($(date +%s) - started)) s"
 }
 
+# ---- Counts for the last line ------------------------------------------------
+# Every CTest run's output is kept, and at the exit, passed or not, one line
+# counts the cases passed, failed and skipped over all runs, and says what
+# the skipped ones need.
+ctest_log=$(mktemp)
+counted() { "$@" | tee -a "$ctest_log"; }
+summary() {
+    local total failed skipped
+    total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$ctest_log" | awk '{s += $1} END {print s + 0}')
+    failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$ctest_log" | awk '{s += $1} END {print s + 0}')
+    skipped=$(grep -c ' (Skipped)$' "$ctest_log" || true)
+    rm -f "$ctest_log"
+    [ "$total" -gt 0 ] || return 0
+    echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped (over every CTest run)"
+    [ "$skipped" -gt 0 ] || return 0
+    local shared missing=()
+    shared=$(dirname "$root")/shared
+    [ -d "$shared/corpus" ] || missing+=("the test corpus $shared/corpus")
+    [ -d "$shared/vectors" ] || missing+=("the format vectors $shared/vectors")
+    if [ ${#missing[@]} -gt 0 ]; then
+        local IFS=,
+        echo "  Missing beside the checkout: ${missing[*]}." | sed 's/,/ and /'
+        echo "  The corpus is a folder holding calgary/ and canterbury/: the Calgary and Canterbury corpora, free from the"
+        echo "  University of Canterbury's corpus site (https://corpus.canterbury.ac.nz), unpacked."
+        echo "  The vectors kept in tests/vectors/ run in every build."
+    fi
+    echo "  The small-buffer sanitized build skips the cases of the fast decoder, which it does not use."
+}
+trap summary EXIT
+
 # ---- 1. What a fresh machine lacks ------------------------------------------
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -113,12 +143,12 @@ suite() {  # COMPILER BUILD_DIR
     local cxx=$1 build=$root/$2
     cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DVOREK_WERROR=ON -DVOREK_BUILD_TESTS=ON >/dev/null
     cmake --build "$build" -j "$jobs" >/dev/null
-    ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    counted ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
 if [ $install -eq 1 ]; then step "install what is missing" install_tools; fi
 check_cmake
 step "GCC, warnings as errors: build-gcc/" suite g++ build-gcc
 step "Clang, warnings as errors: build-clang/" suite clang++ build-clang
-step "sanitized suite: build-asan/" "$root/scripts/test-sanitized.sh"
+step "sanitized suite: build-asan/" counted "$root/scripts/test-sanitized.sh"
 echo "every test passed in $(($(date +%s) - began)) s"
