@@ -156,16 +156,20 @@ endif()
 set(out "${SCRATCH}/packages")
 file(REMOVE_RECURSE "${out}")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(FILE_PROGRAM file)
+if(NOT FILE_PROGRAM)
+  set(DPKG_SHLIBDEPS "")
+endif()
 if(DPKG_SHLIBDEPS)
   must_run(${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${out}")
 else()
-  # Without dpkg-shlibdeps the .deb packages cannot get their dependencies
-  # from the binaries: cpack must make the .tar.gz, then stop on the DEB
-  # generator with a line that names dpkg-dev.
+  # Without dpkg-shlibdeps or file the .deb packages cannot get their
+  # dependencies from the binaries: cpack must make the .tar.gz, then stop
+  # on the DEB generator with a line that names dpkg-dev.
   execute_process(COMMAND ${CPACK} --config "${BUILD}/CPackConfig.cmake" -C "${CONFIG}" -B "${out}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE cpack_out ERROR_VARIABLE cpack_err)
   if(rc EQUAL 0 OR NOT "${cpack_out}${cpack_err}" MATCHES "install dpkg-dev")
-    message(FATAL_ERROR "cpack without dpkg-shlibdeps (status ${rc}) did not stop on the .deb "
+    message(FATAL_ERROR "cpack without dpkg-shlibdeps or file (status ${rc}) did not stop on the .deb "
                         "with a line naming dpkg-dev:\n${cpack_out}${cpack_err}")
   endif()
 endif()
@@ -185,10 +189,10 @@ endforeach()
 file(GLOB debs "${out}/*.deb")
 if(NOT DPKG_SHLIBDEPS)
   if(debs)
-    message(FATAL_ERROR "cpack made .deb files without dpkg-shlibdeps:\n${debs}")
+    message(FATAL_ERROR "cpack made .deb files without dpkg-shlibdeps or file:\n${debs}")
   endif()
-  message(STATUS "install tree and ${tgz} checked; no .deb without dpkg-shlibdeps, as it should "
-                 "be (the .deb checks need dpkg-dev)")
+  message(STATUS "install tree and ${tgz} checked; no .deb without dpkg-shlibdeps or file, as it "
+                 "should be (the .deb checks need dpkg-dev and file)")
   return()
 endif()
 set(expected_debs "")

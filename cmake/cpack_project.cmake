@@ -7,14 +7,16 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 endif()
 
 # The .deb packages' dependencies are read from the binaries by
-# dpkg-shlibdeps.  Without it they would have none, or guessed ones without
-# versions that install where the tools cannot run, so the DEB generator
-# stops here; the .tar.gz, made before it, is unaffected.
+# dpkg-shlibdeps (package dpkg-dev), which CPackDeb feeds with the help of
+# file.  Without them they would have none, or guessed ones without versions
+# that install where the tools cannot run, so the DEB generator stops here;
+# the .tar.gz, made before it, is unaffected.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(VOREK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(NOT VOREK_DPKG_SHLIBDEPS)
-    message(FATAL_ERROR "dpkg-shlibdeps not found: the .deb packages take their dependencies "
-                        "from it; install dpkg-dev (apt-get install dpkg-dev), or make only the "
-                        ".tar.gz with cpack -G TGZ")
+  find_program(VOREK_FILE file)
+  if(NOT VOREK_DPKG_SHLIBDEPS OR NOT VOREK_FILE)
+    message(FATAL_ERROR "The .deb packages read their dependencies from the binaries with "
+                        "dpkg-shlibdeps and file: install dpkg-dev file (apt-get install dpkg-dev "
+                        "file), or make only the .tar.gz with cpack -G TGZ")
   endif()
 endif()

@@ -155,7 +155,7 @@ if(TARGET vorek_shared)
   set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VOREK_LIB_PACKAGE} (= ${PROJECT_VERSION})")
 endif()
 # Library dependencies come from the linked binaries, through dpkg-shlibdeps
-# (package dpkg-dev); cmake/cpack_project.cmake stops the .deb packages with
+# (package dpkg-dev) with file; cmake/cpack_project.cmake stops the .deb packages with
 # a line saying so where it is missing, rather than guess them.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_LIB_PACKAGE_SHLIBDEPS ON)
