@@ -132,7 +132,7 @@ class VorekFile(io.BufferedIOBase):
     def __init__(self, filename, mode="r"):
         self._fp = None
         self._closefp = False
-        self._mode = _MODE_CLOSED
+        self._mode = self._direction = _MODE_CLOSED
         self._path = None
         if mode in ("", "r", "rb"):
             mode, mode_code = "rb", _MODE_READ
@@ -160,7 +160,7 @@ class VorekFile(io.BufferedIOBase):
         else:
             self._compressor = Compressor()
             self._pos = 0
-        self._mode = mode_code
+        self._mode = self._direction = mode_code
 
     # ---- state --------------------------------------------------------------
 
@@ -181,16 +181,22 @@ class VorekFile(io.BufferedIOBase):
         self._check_not_closed()
         return self._fp.fileno()
 
+    # As io's buffered files: the other direction is False even once closed.
     def readable(self):
+        if self._direction != _MODE_READ:
+            return False
         self._check_not_closed()
-        return self._mode == _MODE_READ
+        return True
 
     def writable(self):
+        if self._direction != _MODE_WRITE:
+            return False
         self._check_not_closed()
-        return self._mode == _MODE_WRITE
+        return True
 
     def seekable(self):
-        return self.readable() and self._buffer.seekable()
+        self._check_not_closed()
+        return self._mode == _MODE_READ and self._buffer.seekable()
 
     def _check_not_closed(self):
         if self.closed:
