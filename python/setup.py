@@ -97,6 +97,9 @@ class build_ext_after_clib(build_ext):
 
     def run(self):
         self.run_command("build_clib")
+        # Linked again every time: the library's sources are not among the
+        # extension's own, by which build_ext would judge it up to date.
+        self.force = True
         super().run()
 
 

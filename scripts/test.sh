@@ -13,6 +13,10 @@
 # 3. Runs the suite once more built with AddressSanitizer and
 #    UndefinedBehaviorSanitizer, with the fuzz targets replaying their seeds
 #    and saved inputs (scripts/test-sanitized.sh, in build-asan/).
+# 4. Builds the Python package's wheel with /usr/bin/python3, installs it
+#    into a fresh virtual environment and runs its tests, Debian's Python
+#    packages installed first unless --no-install (scripts/test-python.sh,
+#    in build-python/).
 #
 #   scripts/test.sh               all of it
 #   scripts/test.sh --no-install  the same without step 1
@@ -25,7 +29,7 @@ install=1
 for arg in "$@"; do
     case $arg in
         --no-install) install=0 ;;
-        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "usage: $0 [--no-install]" >&2; exit 2 ;;
     esac
 done
@@ -121,4 +125,7 @@ check_cmake
 step "GCC, warnings as errors: build-gcc/" suite g++ build-gcc
 step "Clang, warnings as errors: build-clang/" suite clang++ build-clang
 step "sanitized suite: build-asan/" "$root/scripts/test-sanitized.sh"
+python_options=()
+[ $install -eq 1 ] || python_options=(--no-install)
+step "Python package: build-python/" "$root/scripts/test-python.sh" "${python_options[@]}"
 echo "every test passed in $(($(date +%s) - began)) s"
