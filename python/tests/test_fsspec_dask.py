@@ -71,9 +71,14 @@ def test_dask_dataframe_reads_tables(tmp_path):
         expected += rows
         text = "key,value\n" + "".join(f"{a},{b}\n" for a, b in rows)
         write_stream(tmp_path / "tables" / f"part{k}.csv.vk", text.encode())
-    frame = dd.read_csv(str(tmp_path / "tables" / "*.csv.vk"), compression="vorek", blocksize=None)
-    got = frame.compute(scheduler="sync")
-    assert sorted(zip(got["key"], got["value"])) == sorted(expected)
+    pattern = str(tmp_path / "tables" / "*.csv.vk")
+    # A stream cannot be split: Dask says so, as for gzip, unless told
+    # blocksize=None, and reads each file whole.
+    with pytest.warns(UserWarning, match="does not support breaking apart files"):
+        frame = dd.read_csv(pattern, compression="vorek")
+    for frame in (frame, dd.read_csv(pattern, compression="vorek", blocksize=None)):
+        got = frame.compute(scheduler="sync")
+        assert sorted(zip(got["key"], got["value"])) == sorted(expected)
 
 
 @pytest.fixture(scope="module")
