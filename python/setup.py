@@ -59,9 +59,10 @@ include_dirs = [ROOT] + [
 ]
 macros = []
 if TEST_FAULTS:
-    found = glob.glob(os.path.join(ROOT, "*", "test_faults.cpp"))
+    found = [path for path in glob.glob(os.path.join(ROOT, "**", "test_faults.cpp"), recursive=True)
+             if not os.path.relpath(path, ROOT).startswith(("build", "python"))]
     if len(found) != 1:
-        sys.exit("setup.py: VOREK_TEST_FAULTS=1 needs exactly one */test_faults.cpp")
+        sys.exit("setup.py: VOREK_TEST_FAULTS=1 needs exactly one test_faults.cpp in the tree")
     core_sources += found
     macros.append(("VOREK_TEST_FAULTS", None))
 
