@@ -104,3 +104,27 @@ def test_output_that_is_standard_output_gets_no_banner(tmp_path):
                               stderr=subprocess.PIPE, env=dict(os.environ, PYTHONPATH=PACKAGE_PARENT))
     assert done.returncode == 7
     assert (tmp_path / "out").read_bytes() == bytes.fromhex("9e2f0dd0dd8ec950")
+
+
+def run_script_cases():
+    return sorted(name for name in os.listdir(CLI_CASES) if os.path.isfile(os.path.join(CLI_CASES, name, "run")))
+
+
+def test_program_cases_with_run_scripts(tmp_path):
+    # Signals, closed descriptors, links, FIFOs, the file size limit, an
+    # unwritable banner: the cases' own driver runs them with vorek and
+    # vorex on PATH, here two scripts that start python3 -m vorek [-d].
+    tools = {}
+    for tool, option in (("vorek", ""), ("vorex", " -d")):
+        path = tmp_path / tool
+        path.write_text(f'#!/bin/sh\nexec "{sys.executable}" -m vorek{option} "$@"\n')
+        path.chmod(0o755)
+        tools[tool] = str(path)
+    names = run_script_cases()
+    assert len(names) >= 10
+    env = dict(os.environ, PYTHONPATH=PACKAGE_PARENT, CLI_CASES=" ".join(names))
+    done = subprocess.run(["bash", os.path.join(os.path.dirname(CLI_CASES), "run_cases.sh"), tools["vorek"],
+                           tools["vorex"]], env=env, capture_output=True, text=True, timeout=600)
+    passed, failed, skipped = map(int, re.findall(r"\d+", done.stdout.strip().splitlines()[-1]))
+    assert (failed, passed + skipped) == (0, len(names)) and passed > 0, done.stdout
+    assert done.returncode == 0

@@ -93,9 +93,33 @@ class _Output:
             self.fd = -1
 
 
+def _write(stream, text):
+    """Writes a message whole; a stream closed when the run started (None)
+    or one that fails takes nothing, and the run goes on as it would."""
+    if stream is None:
+        return
+    try:
+        stream.write(text)
+        stream.flush()
+    except (OSError, ValueError):
+        pass
+
+
 def _err(text):
-    sys.stderr.write(text)
-    sys.stderr.flush()
+    _write(sys.stderr, text)
+
+
+def _open_closed_standard_descriptors():
+    """Puts /dev/null on any of descriptors 0, 1 and 2 that is closed, so
+    that neither the input nor the output becomes one of them and messages
+    cannot land in the output."""
+    for fd in (0, 1, 2):
+        try:
+            os.fstat(fd)
+        except OSError:
+            got = os.open(os.devnull, os.O_RDWR)
+            if got != fd:  # cannot happen: the lower ones are open
+                os.close(got)
 
 
 def _usage_failure(text, prog):
@@ -140,19 +164,15 @@ def _open_files(args, prog):
 
 def _same_as_stdout(fd):
     try:
-        a, b = os.fstat(fd), os.fstat(sys.stdout.fileno())
-    except (OSError, ValueError, AttributeError):
+        a, b = os.fstat(fd), os.fstat(1)
+    except OSError:
         return False
     return (a.st_dev, a.st_ino) == (b.st_dev, b.st_ino)
 
 
 def _fail(output, text, status, on_stdout=False):
     output.discard()
-    if on_stdout:
-        sys.stdout.write(text)
-        sys.stdout.flush()
-    else:
-        _err(text)
+    _write(sys.stdout if on_stdout else sys.stderr, text)
     raise _Exit(status)
 
 
@@ -187,6 +207,7 @@ def run(args, decompressing, prog):
         os.kill(os.getpid(), signum)
 
     try:
+        _open_closed_standard_descriptors()
         for signum in FATAL_SIGNALS:
             # A signal ignored when the run started stays ignored.
             if signal.getsignal(signum) != signal.SIG_IGN:
@@ -211,12 +232,9 @@ def run(args, decompressing, prog):
         except OSError:
             _fail(output, CANNOT_WRITE, IO_ERROR)
         if banner:
-            try:
-                sys.stdout.write(DECOMPRESS_BANNER if decompressing else COMPRESS_BANNER)
-                sys.stdout.write("\n")
-                sys.stdout.flush()
-            except (OSError, ValueError):
-                pass  # the output is complete; an unwritable banner leaves the success
+            # The output is complete: a banner that cannot be written leaves
+            # the success as it is.
+            _write(sys.stdout, (DECOMPRESS_BANNER if decompressing else COMPRESS_BANNER) + "\n")
         return SUCCESS
     except _Exit as done:
         return done.status
@@ -227,11 +245,11 @@ def main(argv=None):
     decompressing = bool(argv) and argv[0] == "-d"
     prog = os.path.basename(sys.executable or "python3") + " -m vorek" + (" -d" if decompressing else "")
     status = run(argv[1:] if decompressing else argv, decompressing, prog)
-    try:
-        sys.stdout.flush()
-    except (OSError, ValueError):
-        # No one reads standard output any more: keep the exit from
-        # failing the run a second time.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
+    if sys.stdout is not None:
+        try:
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            # What could not be written is dropped, so that the exit does
+            # not fail on it a second time.
+            sys.stdout = None
     return status
