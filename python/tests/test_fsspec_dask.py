@@ -120,10 +120,10 @@ def client(tree, needs_installed):
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("restore_tree", os.path.join(EXAMPLES, "restore_tree.py"))
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_file_location("restore_tree", os.path.join(EXAMPLES, "restore_tree.py"))
+    module = importlib.util.module_from_spec(found)
     sys.modules["restore_tree"] = module
-    spec.loader.exec_module(module)
+    found.loader.exec_module(module)
     return module
 
 
