@@ -134,7 +134,7 @@ def test_worker_processes_restore_a_tree_to_files(tree, client, tmp_path, needs_
     workers = client.run(worker_probe.imported, "vorek")
     assert len(workers) == 3 and not any(workers.values())
     example = load_example()
-    files, size = example.restore_tree(client, str(root), str(tmp_path / "restored"), show_progress=False)
+    files, size = example.restore_tree(client, str(root), str(tmp_path / "restored"))
     assert files == len(originals) and size == sum(len(d) for d in originals.values())
     for relative, data in originals.items():
         assert (tmp_path / "restored" / relative).read_bytes() == data, relative
@@ -151,6 +151,23 @@ def test_worker_processes_read_the_tree_as_text(tree, client, needs_installed):
     got = "".join(bag.compute())
     assert got == "".join(originals[r].decode("utf-8") for r in texts)
     assert len(texts) >= 250
+    # A pattern, as for any compressed files.
+    folder = root / "shelf1" / "box1"
+    names = sorted(p.name[:-3] for p in folder.glob("*.vk"))
+    expected = "".join(originals[os.path.join("shelf1", "box1", n)].decode("utf-8", "replace") for n in names)
+    bag = db.read_text(str(folder / "*.vk"), compression="vorek", encoding="utf-8", errors="replace")
+    assert names and "".join(bag.compute()) == expected.replace("\r\n", "\n").replace("\r", "\n")
+
+
+def test_example_script_restores_a_tree(tree, tmp_path, needs_installed):
+    root, originals = tree
+    done = run_python([os.path.join(EXAMPLES, "restore_tree.py"), str(root), str(tmp_path / "out"),
+                       "--workers", "2"], timeout=300)
+    assert done.returncode == 0, done.stderr.decode()
+    assert done.stdout.decode().strip().splitlines()[-1] == (
+        f"{len(originals)} files restored, {sum(len(d) for d in originals.values())} bytes")
+    for relative, data in originals.items():
+        assert (tmp_path / "out" / relative).read_bytes() == data, relative
 
 
 def _is_text(data):
