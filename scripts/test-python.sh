@@ -49,7 +49,9 @@ if [ $install -eq 1 ] && command -v apt-get >/dev/null && command -v dpkg-query 
     fi
 fi
 
-rm -rf "$build"
+# setuptools builds in python/build/; a file left there from an older tree
+# would go into the wheel.
+rm -rf "$build" "$root/python/build"
 mkdir -p "$build"
 VOREK_JOBS=${VOREK_JOBS:-4} "$python" -m build --no-isolation --wheel --outdir "$build/dist" "$root/python" \
     >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
