@@ -13,6 +13,10 @@
 # 3. Runs the suite once more built with AddressSanitizer and
 #    UndefinedBehaviorSanitizer, with the fuzz targets replaying their seeds
 #    and saved inputs (scripts/test-sanitized.sh, in build-asan/).
+# 4. Builds the Python package's wheel with /usr/bin/python3, installs it
+#    into a fresh virtual environment and runs its tests, Debian's Python
+#    packages installed first unless --no-install (scripts/test-python.sh,
+#    in build-python/).
 #
 #   scripts/test.sh               all of it
 #   scripts/test.sh --no-install  the same without step 1
@@ -25,7 +29,7 @@ install=1
 for arg in "$@"; do
     case $arg in
         --no-install) install=0 ;;
-        -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "usage: $0 [--no-install]" >&2; exit 2 ;;
     esac
 done
@@ -54,9 +58,18 @@ summary() {
     total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$ctest_log" | awk '{s += $1} END {print s + 0}')
     failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of.*/\1/p' "$ctest_log" | awk '{s += $1} END {print s + 0}')
     skipped=$(grep -c ' (Skipped)$' "$ctest_log" || true)
+    # pytest's last line: "154 passed, 2 skipped in 12.34s"
+    local pytest_lines n kind
+    pytest_lines=$(grep -E '[0-9]+ (passed|failed|skipped).* in [0-9.]+s' "$ctest_log" || true)
+    for kind in passed failed skipped; do
+        n=$(grep -oE "[0-9]+ $kind" <<<"$pytest_lines" | awk '{s += $1} END {print s + 0}')
+        total=$((total + n))
+        [ "$kind" != failed ] || failed=$((failed + n))
+        [ "$kind" != skipped ] || skipped=$((skipped + n))
+    done
     rm -f "$ctest_log"
     [ "$total" -gt 0 ] || return 0
-    echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped (over every CTest run)"
+    echo "tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped (over every CTest and pytest run)"
     [ "$skipped" -gt 0 ] || return 0
     local shared missing=()
     shared=$(dirname "$root")/shared
@@ -151,4 +164,7 @@ check_cmake
 step "GCC, warnings as errors: build-gcc/" suite g++ build-gcc
 step "Clang, warnings as errors: build-clang/" suite clang++ build-clang
 step "sanitized suite: build-asan/" counted "$root/scripts/test-sanitized.sh"
+python_options=()
+[ $install -eq 1 ] || python_options=(--no-install)
+step "Python package: build-python/" counted "$root/scripts/test-python.sh" "${python_options[@]}"
 echo "every test passed in $(($(date +%s) - began)) s"
