@@ -23,9 +23,9 @@
 // log_phi(t / k).  The repeats' t are distinct, and value c's k run through
 // 1 .. n_c - 1, so the product of all t / k is at most
 // (n-1)! / ((s-1)! prod_c (n_c - 1)!) = multinomial(R) * C(n-1, s-1),
-// below 256^R C(n-1, s-1), for s values seen and R = n - s repeats.  The
-// repeats take at most R (1 + 8 / log2 phi) + log2 C(n-1, s-1) / log2 phi
-// bits.
+// at most s^R C(n-1, s-1), for s values seen and R = n - s repeats.  The
+// repeats take at most R (1 + log2 s / log2 phi) + log2 C(n-1, s-1) /
+// log2 phi bits, and s <= 256.
 //
 // A first occurrence, at byte t >= 1 with u values unseen: first U's path,
 // whose depth e has 512 F(e+1) + 1024 F(e) <= 1024 t + 512 by (1), so
@@ -45,8 +45,8 @@
 // The proof lets every repeat sit at the Fibonacci depth of (1) at once,
 // which no input keeps up: the tree that puts one leaf that deep puts the
 // heavy values near the root.  The inputs built to keep hitting the
-// deepest leaves give about 9 bits a byte over long runs, and 14 over the
-// 256 values once each (tests/compress_bound_test.cpp).
+// deepest leaves give 9.03 bits a byte over long runs, and 14.34 over
+// their first 192 bytes (tests/compress_bound_test.cpp).
 #include <cstdint>
 
 #include "vorek.h"

@@ -257,9 +257,9 @@ VOREK_API const char* vorek_decoder_fault(const vorek_decoder* dec);
 
 /* Enough room for the stream of any input of `size` bytes: a proved bound,
    about 1.566 bytes per input byte and 92 bytes for each bit of the
-   length of `size` (1,567,271 for 1,000,000).  Real streams are far
-   shorter; the longest known is about 1.13 times its input.  SIZE_MAX
-   where the bound does not fit in a size_t. */
+   length of `size` (1,567,270 for 1,000,000).  The longest streams found
+   are 1.79 times their input at 192 bytes and 1.13 times over long runs.
+   SIZE_MAX where the bound does not fit in a size_t. */
 VOREK_API size_t vorek_compress_bound(size_t size);
 /* Enough room for what any stream of `size` bytes decodes to: at most one
    byte per bit.  SIZE_MAX where that does not fit in a size_t. */
