@@ -15,11 +15,13 @@ export VOREK_WIN_BUILD_DIR=$build
 # Debian's wine64 without the wine package has its loader and server only
 # under /usr/lib/wine: put them on the PATH under their usual names.
 if ! command -v wine >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+    # The loader must be run by its own path, so wine is a script; rm -f
+    # first, so that nothing is ever written through an old link.
     mkdir -p "$build/wine-bin"
-    for name in wine:wine64 wineserver:wineserver; do
-        printf '#!/bin/sh\nexec /usr/lib/wine/%s "$@"\n' "${name#*:}" >"$build/wine-bin/${name%%:*}"
-        chmod +x "$build/wine-bin/${name%%:*}"
-    done
+    rm -f "$build/wine-bin/wine" "$build/wine-bin/wineserver"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$build/wine-bin/wine"
+    chmod +x "$build/wine-bin/wine"
+    ln -s /usr/lib/wine/wineserver "$build/wine-bin/wineserver"
     export PATH=$build/wine-bin:$PATH
 fi
 if ! command -v wine >/dev/null; then
