@@ -28,6 +28,10 @@
 
 #include <stddef.h>
 
+/* On Windows the DLL is built with VOREK_SHARED_BUILD and its users see
+   VOREK_SHARED, which the CMake package's vorek::vorek and vorek.pc set
+   where the DLL is installed; a program that links the static library
+   defines neither. */
 #if defined(_WIN32) && defined(VOREK_SHARED_BUILD)
 #define VOREK_API __declspec(dllexport)
 #elif defined(_WIN32) && defined(VOREK_SHARED)
