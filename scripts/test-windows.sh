@@ -98,6 +98,7 @@ cmake -DVOREK="$vorek" -DVOREX="$vorex" -DDIR="$root/tests/vectors" \
 # and run from beside it.
 echo "== a program linked to vorek.dll"
 prefix=$scratch/prefix
+cmake --build "$build" --target vorek_package_docs >/dev/null
 for component in lib dev; do
     cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
 done
@@ -105,7 +106,7 @@ expected=$(printf 'vorek 20000110\n9e 2f 0d d0 dd 8e c9 50\nabracadabra')
 check_dll_program() {  # NAME EXE
     local name=$1 exe=$2 out decoded
     cp "$prefix/bin/vorek.dll" "$(dirname "$exe")/"
-    if ! x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'DLL Name: vorek.dll'; then
+    if [[ "$(x86_64-w64-mingw32-objdump -p "$exe")" != *"DLL Name: vorek.dll"* ]]; then
         echo "FAIL $name: does not import vorek.dll"
         failed=1
         return
