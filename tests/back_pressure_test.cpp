@@ -124,12 +124,19 @@ TEST(BackPressure, EncoderPendingIsWhatTheEndWrites) {
         vorek_input in{input.data(), input.size(), 0};
         vorek_output none{space, 0, 0};
         ASSERT_EQ(vorek_encode(enc.get(), &in, &none), VOREK_OK);
-        ASSERT_EQ(in.pos, in.size);
+        // The test build's small buffers fill before the input is all in:
+        // the rest goes in a byte of output at a time.
+        size_t written = 0;
+        while (in.pos < in.size) {
+            vorek_output one{space, 1, 0};
+            ASSERT_EQ(vorek_encode(enc.get(), &in, &one), VOREK_OK);
+            written += one.pos;
+        }
         const size_t pending = vorek_encoder_pending(enc.get());
         vorek_output out{space, sizeof space, 0};
         ASSERT_EQ(vorek_encode_end(enc.get(), &out), VOREK_OK);
         EXPECT_TRUE(out.pos == pending || out.pos + 1 == pending) << out.pos << " of " << pending;
-        EXPECT_EQ(out.pos, vt::compress_bytes(input).stream.size());
+        EXPECT_EQ(written + out.pos, vt::compress_bytes(input).stream.size());
         EXPECT_EQ(vorek_encoder_pending(enc.get()), 0u);
     }
     EXPECT_EQ(vorek_encoder_pending(nullptr), 0u);
