@@ -91,7 +91,7 @@ typedef enum vorek_result {
     VOREK_E_ILLEGAL_TREE = -6, /* the decoder's walk met an absent node (status 5) */
     VOREK_E_CHECK = -7,        /* a failed internal check (status 255) */
     /* Misuse and resources; the tools never see these. */
-    VOREK_E_ARGUMENT = -8,     /* a null pointer, or a call after the end */
+    VOREK_E_ARGUMENT = -8,     /* a null pointer, a pos past its size, or a call after the end */
     VOREK_E_MEMORY = -9,       /* no memory for an object */
     VOREK_E_DST_SIZE = -10     /* one-shot call: the destination is too small */
 } vorek_result;
