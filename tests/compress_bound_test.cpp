@@ -108,7 +108,24 @@ struct Search {
 struct Built {
     Bytes input;
     std::vector<uint64_t> bits;  // bits[t]: code bits of the first t + 1 bytes
+    size_t lemma_failures = 0;   // bytes whose leaf breaks (1) of compress_bound.cpp
 };
+
+// The proof's lemma (1) for the leaf of byte c, at depth d: the root weighs
+// at least F(d+1) times the leaf and F(d) times the leaf's sibling.
+bool lemma_holds(const CodeModel& m, int c, int d) {
+    const Node* leaf = m.leaf_of[c];
+    const Node* parent = leaf->parent;
+    const Node* sibling = links(parent).left == leaf ? links(parent).right : links(parent).left;
+    double f0 = 1, f1 = 1;  // F(d), F(d+1)
+    for (int i = 1; i < d; ++i) {
+        double f2 = f0 + f1;
+        f0 = f1;
+        f1 = f2;
+    }
+    return static_cast<double>(m.root->weight) >=
+           f1 * static_cast<double>(leaf->weight) + f0 * static_cast<double>(sibling->weight);
+}
 
 Built build(const Search& s) {
     auto m = std::make_unique<CodeModel>();
@@ -119,6 +136,7 @@ Built build(const Search& s) {
     auto put = [&](int c) {
         leaf_depths(*m, depth);
         bits += static_cast<uint64_t>(depth[c]);
+        if (!lemma_holds(*m, c, depth[c])) ++b.lemma_failures;
         b.input.push_back(static_cast<unsigned char>(c));
         b.bits.push_back(bits);
         update_symbol(*m, c);
@@ -176,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CompressBoundSearch, ::testing::ValuesIn(kSearch
 TEST_P(CompressBoundSearch, LongStreamsStayWithinTheBound) {
     const Search& s = GetParam();
     const Built b = build(s);
+    EXPECT_EQ(b.lemma_failures, 0u);
     double worst = 0;
     size_t worst_at = 0;
     for (size_t t = 0; t < b.input.size(); ++t) {
