@@ -28,6 +28,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vorekConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/vorekConfig.cmake ${PROJECT_BINARY_DIR}/vorekConfigVersion.cmake
         DESTINATION ${VOREK_CMAKE_DIR} COMPONENT dev)
 
+# A Windows program that links the DLL's import library needs dllimport.
+set(VOREK_PC_CFLAGS "")
+if(WIN32 AND TARGET vorek_shared)
+  set(VOREK_PC_CFLAGS " -DVOREK_SHARED")
+endif()
 file(RELATIVE_PATH VOREK_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vorek.pc.in ${PROJECT_BINARY_DIR}/vorek.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vorek.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

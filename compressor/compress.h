@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "bit_writer.h"
 #include "code_table.h"
@@ -44,10 +45,11 @@ struct vorek_encoder {
 
 void encoder_init(vorek_encoder& e);
 
-// Encodes bytes from data while the code buffer has room for a code word,
-// each code word from the tree before that byte's update.  Returns the count
-// taken; stops early at a fault of the model.
-size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n);
+// Encodes bytes from data while the code buffer has room for a code word
+// below fill_to bytes stored (the whole buffer by default), each code word
+// from the tree before that byte's update.  Returns the count taken; stops
+// early at a fault of the model.
+size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n, size_t fill_to = SIZE_MAX);
 
 // The step-by-step form, one bit at a time through put_bit and
 // update_symbol_literal.  `m` and `w` are set up here.  Returns VOREK_OK,

@@ -190,13 +190,14 @@ void encoder_init(vorek_encoder& e) {
     e.ended = false;
 }
 
-size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
+size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n, size_t fill_to) {
     const unsigned char* p = data;
     const unsigned char* const end = data + n;
+    if (fill_to > sizeof e.writer.buf) fill_to = sizeof e.writer.buf;
     while (p < end) {
         // Each byte stores at most kCodeWordRoom bytes, so a batch of this
         // many needs no check of the room inside it.
-        size_t batch = code_room(e.writer) / kCodeWordRoom;
+        size_t batch = fill_to > e.writer.len ? (fill_to - e.writer.len) / kCodeWordRoom : 0;
         if (batch == 0) break;
         const unsigned char* batch_end = static_cast<size_t>(end - p) > batch ? p + batch : end;
         if (e.model.unseen_count != 0) p = encode_while_unseen(e, p, batch_end);

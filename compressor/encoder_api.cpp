@@ -3,6 +3,11 @@
 #include "aligned_object.h"
 #include "compress.h"
 
+// The header's number is the encoder's own: at most that many bytes held
+// while the output is full.
+constexpr size_t kEncoderHold = VOREK_ENCODER_HOLD_MAX;
+static_assert(kEncoderHold > kCodeStoreBytes + kCodeBufferKeep + kCodeWordRoom, "room for a code word beyond what is kept");
+
 namespace {
 
 unsigned char* out_at(vorek_output* out) { return static_cast<unsigned char*>(out->dst) + out->pos; }
@@ -19,18 +24,44 @@ vorek_result fail(vorek_encoder& e, int code) {
     return static_cast<vorek_result>(code);
 }
 
+// The stream bytes held: those stored and not handed out, and the bits
+// of a byte not yet whole in the accumulator.
+size_t held_bytes(const CodeWriter& w) { return code_bytes_pending(w) + (static_cast<size_t>(w.acc_bits) + 7) / 8; }
+
+// How far the code buffer may fill: to the space the output has left and
+// VOREK_ENCODER_HOLD_MAX beyond it, less the accumulator's room, so that
+// what it holds after the output's share is gone stays within the number.
+// With much space that is the whole buffer.
+size_t fill_limit(const CodeWriter& w, const vorek_output* out) {
+    const size_t space = out->size - out->pos;
+    const size_t reach = sizeof w.buf - w.taken;
+    const size_t allowed = kEncoderHold - kCodeStoreBytes;
+    return w.taken + (space >= reach || reach - space <= allowed ? reach : space + allowed);
+}
+
 }  // namespace
 
 extern "C" {
 
-vorek_encoder* vorek_encoder_create(void) {
-    vorek_encoder* e = create_aligned<vorek_encoder>();
-    if (!e) return nullptr;
-    encoder_init(*e);
+vorek_encoder* vorek_encoder_create(void) { return vorek_encoder_create_with(nullptr, nullptr, nullptr); }
+
+vorek_encoder* vorek_encoder_create_with(vorek_alloc_fn alloc, vorek_free_fn release, void* opaque) {
+    vorek_encoder* e = create_object<vorek_encoder>(alloc, release, opaque);
+    if (e) encoder_init(*e);
     return e;
 }
 
-void vorek_encoder_free(vorek_encoder* enc) { release_aligned(enc); }
+size_t vorek_encoder_size(void) { return object_size<vorek_encoder>(); }
+
+size_t vorek_encoder_alignment(void) { return object_alignment<vorek_encoder>(); }
+
+vorek_encoder* vorek_encoder_init(void* memory, size_t size) {
+    vorek_encoder* e = place_object<vorek_encoder>(memory, size, nullptr, nullptr);
+    if (e) encoder_init(*e);
+    return e;
+}
+
+void vorek_encoder_free(vorek_encoder* enc) { release_object(enc); }
 
 void vorek_encoder_reset(vorek_encoder* enc) {
     if (enc) encoder_init(*enc);
@@ -45,13 +76,15 @@ vorek_result vorek_encode(vorek_encoder* enc, vorek_input* in, vorek_output* out
     for (;;) {
         drain(e, out);
         if (in->pos == in->size) return VOREK_OK;
-        size_t taken = encode_bytes(e, src + in->pos, in->size - in->pos);
+        size_t taken = encode_bytes(e, src + in->pos, in->size - in->pos, fill_limit(e.writer, out));
         in->pos += taken;
         if (failed(e.model.fault)) return fail(e, e.model.fault.code);
-        // No room for a code word and none can be made: the output is full.
-        if (taken == 0 && code_room(e.writer) < kCodeWordRoom && out->pos == out->size) return VOREK_OK;
+        // The output is full and the encoder holds what it may.
+        if (taken == 0) return VOREK_OK;
     }
 }
+
+size_t vorek_encoder_pending(const vorek_encoder* enc) { return enc ? held_bytes(enc->writer) : 0; }
 
 vorek_result vorek_encode_end(vorek_encoder* enc, vorek_output* out) {
     if (!enc) return VOREK_E_ARGUMENT;
@@ -75,12 +108,6 @@ const char* vorek_encoder_fault(const vorek_encoder* enc) {
     if (!enc) return "";
     if (failed(enc->model.fault)) return enc->model.fault.text;
     return enc->result == VOREK_E_GAP ? vorek_result_message(VOREK_E_GAP) : "";
-}
-
-size_t vorek_compress_bound(size_t size) {
-    // At most 255 bits per byte.
-    if (size > (static_cast<size_t>(-1) - 1) / 32) return static_cast<size_t>(-1);
-    return size * 32 + 1;
 }
 
 vorek_result vorek_compress(const void* src, size_t src_size, void* dst, size_t dst_capacity, size_t* dst_size) {

@@ -5,6 +5,13 @@
 #include "aligned_object.h"
 #include "decompress.h"
 
+// The header's number is what the input buffer holds; the test build's
+// buffers hold less.
+static_assert(sizeof(DecoderInput::buf) <= VOREK_DECODER_HOLD_MAX, "the decoder holds at most its stated bytes");
+#ifndef VOREK_SMALL_BUFFERS
+static_assert(sizeof(DecoderInput::buf) == VOREK_DECODER_HOLD_MAX, "the stated bytes are the input buffer's");
+#endif
+
 namespace {
 
 bool bad_output(const vorek_output* out) { return !out || (!out->dst && out->size) || out->pos > out->size; }
@@ -40,14 +47,25 @@ vorek_result fail(vorek_decoder& d, int code) {
 
 extern "C" {
 
-vorek_decoder* vorek_decoder_create(void) {
-    vorek_decoder* d = create_aligned<vorek_decoder>();
-    if (!d) return nullptr;
-    decoder_init(*d);
+vorek_decoder* vorek_decoder_create(void) { return vorek_decoder_create_with(nullptr, nullptr, nullptr); }
+
+vorek_decoder* vorek_decoder_create_with(vorek_alloc_fn alloc, vorek_free_fn release, void* opaque) {
+    vorek_decoder* d = create_object<vorek_decoder>(alloc, release, opaque);
+    if (d) decoder_init(*d);
     return d;
 }
 
-void vorek_decoder_free(vorek_decoder* dec) { release_aligned(dec); }
+size_t vorek_decoder_size(void) { return object_size<vorek_decoder>(); }
+
+size_t vorek_decoder_alignment(void) { return object_alignment<vorek_decoder>(); }
+
+vorek_decoder* vorek_decoder_init(void* memory, size_t size) {
+    vorek_decoder* d = place_object<vorek_decoder>(memory, size, nullptr, nullptr);
+    if (d) decoder_init(*d);
+    return d;
+}
+
+void vorek_decoder_free(vorek_decoder* dec) { release_object(dec); }
 
 void vorek_decoder_reset(vorek_decoder* dec) {
     if (dec) decoder_init(*dec);
@@ -79,6 +97,12 @@ vorek_result vorek_decode_end(vorek_decoder* dec, vorek_output* out) {
     decode_into(d, out);
     if (failed(d.model.fault)) return fail(d, d.model.fault.code);
     return d.done ? VOREK_OK : VOREK_MORE_OUTPUT;
+}
+
+size_t vorek_decoder_pending(const vorek_decoder* dec) {
+    if (!dec || dec->done) return 0;
+    const size_t next = dec->input.bit / 8;
+    return next < dec->input.len ? dec->input.len - next : 0;
 }
 
 const char* vorek_decoder_fault(const vorek_decoder* dec) {

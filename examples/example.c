@@ -38,7 +38,8 @@ static int round_trip_buffer(void) {
 /* A file of any size in fixed buffers: feed chunks, hand out what is
    decoded, then mark the end and hand out the rest. */
 static int decompress_file(const char* path) {
-    unsigned char in_buf[4096], out_buf[4096];
+    /* 64 KiB each, the size docs/api.md recommends. */
+    static unsigned char in_buf[65536], out_buf[65536];
     vorek_output out = {out_buf, sizeof out_buf, 0};
     vorek_result r = VOREK_OK;
     size_t got;

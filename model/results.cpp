@@ -1,4 +1,4 @@
-// The version and the fixed message of every result of vorek.h.
+// The versions and the texts of every result of vorek.h.
 #include "vorek.h"
 
 extern "C" {
@@ -6,6 +6,10 @@ extern "C" {
 int vorek_version_number(void) { return VOREK_VERSION_NUMBER; }
 
 const char* vorek_version_string(void) { return VOREK_VERSION_STRING; }
+
+int vorek_lib_version_number(void) { return VOREK_LIB_VERSION_NUMBER; }
+
+const char* vorek_lib_version_string(void) { return VOREK_LIB_VERSION_STRING; }
 
 const char* vorek_result_message(int result) {
     switch (result) {
@@ -22,6 +26,25 @@ const char* vorek_result_message(int result) {
         case VOREK_E_MEMORY: return "Out of memory.\n";
         case VOREK_E_DST_SIZE: return "The destination buffer is too small.\n";
         default: return "Unknown result.\n";
+    }
+}
+
+// One line each, for people and for bindings that raise them as errors.
+const char* vorek_result_text(int result) {
+    switch (result) {
+        case VOREK_OK: return "no error";
+        case VOREK_MORE_OUTPUT: return "more output space is needed";
+        case VOREK_E_GAP: return "the format cannot mark where this input ends";
+        case VOREK_E_ORDER: return "model fault: an increment would break the weight order";
+        case VOREK_E_SHAPE: return "model fault: a first occurrence ended in the wrong shape";
+        case VOREK_E_WALK: return "model fault: the child-order walk ran away";
+        case VOREK_E_LINK: return "model fault: a broken parent link";
+        case VOREK_E_ILLEGAL_TREE: return "the decoder's walk met an absent node";
+        case VOREK_E_CHECK: return "an internal check failed";
+        case VOREK_E_ARGUMENT: return "invalid argument or call out of order";
+        case VOREK_E_MEMORY: return "out of memory";
+        case VOREK_E_DST_SIZE: return "the destination buffer is too small";
+        default: return "unknown result";
     }
 }
 

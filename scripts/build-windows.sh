@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Cross-compiles vorek.exe and vorex.exe for 64-bit Windows with MinGW-w64.
+# Cross-compiles vorek.exe and vorex.exe for 64-bit Windows with MinGW-w64,
+# and the library: vorek.dll with its import library libvorek.dll.a, and
+# the static libvorek.a.
 #   scripts/build-windows.sh OUTDIR
-# The executables are linked statically (C and C++ runtimes included), so
-# they run on a bare Windows system or under Wine without extra DLLs.
+# The executables are linked statically (C and C++ runtimes included), and
+# the DLL takes the runtimes in too, so that all of them run on a bare
+# Windows system or under Wine without extra DLLs.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -38,20 +41,24 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_EXE_LINKER_FLAGS="-static -static-libgcc -static-libstdc++ -s" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static-libstdc++ -s" \
+    -DVOREK_BUILD_SHARED=ON \
     -DVOREK_BUILD_TESTS=OFF -DVOREK_BUILD_BENCH=OFF -DVOREK_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vorek vorex
+cmake --build "$build" -j "$(nproc)" --target vorek vorex vorek_static vorek_shared
 
-for tool in vorek vorex; do
-    cp "$build/$tool.exe" "$outdir/$tool.exe"
+for file in vorek.exe vorex.exe vorek.dll libvorek.dll.a libvorek.a; do
+    cp "$build/$file" "$outdir/$file"
+done
+for file in vorek.exe vorex.exe vorek.dll; do
     # A static link imports only system DLLs; anything else would have to
     # travel with the executable.
     if command -v x86_64-w64-mingw32-objdump >/dev/null; then
-        extra=$(x86_64-w64-mingw32-objdump -p "$outdir/$tool.exe" | awk '/DLL Name:/ {print $3}' |
+        extra=$(x86_64-w64-mingw32-objdump -p "$outdir/$file" | awk '/DLL Name:/ {print $3}' |
                 grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|advapi32|user32|ntdll)\.dll$' || true)
         if [ -n "$extra" ]; then
-            echo "$tool.exe needs DLLs that Windows does not have: $extra" >&2
+            echo "$file needs DLLs that Windows does not have: $extra" >&2
             exit 1
         fi
     fi
 done
-echo "built $outdir/vorek.exe and $outdir/vorex.exe"
+echo "built $outdir/vorek.exe, $outdir/vorex.exe and the library (vorek.dll, libvorek.dll.a, libvorek.a)"

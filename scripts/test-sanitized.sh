@@ -5,8 +5,9 @@
 # few bytes long, so that the short inputs of the tests reach each buffer
 # edge.  The first sanitizer report ends the process that made it, so its
 # test fails.  The fuzz targets are built too, and replay their seeds and
-# saved regression inputs as tests.  The threads test runs a third time,
-# under ThreadSanitizer.
+# saved regression inputs as tests.  The shared library is built as well,
+# as a user's sanitizer build of the project would build it.  The threads
+# test runs a third time, under ThreadSanitizer.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ for small in OFF ON; do
     [ $small = ON ] && dir=$build-small
     echo "--- sanitized suite, small buffers $small ($dir)"
     CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF -DVOREK_BUILD_SHARED=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
+        -DVOREK_BUILD_TESTS=ON -DVOREK_BUILD_FUZZ=ON -DVOREK_SMALL_BUFFERS=$small -DVOREK_HARDENING=OFF "-DCMAKE_CXX_FLAGS=$flags" >/dev/null
     cmake --build "$dir" -j "$cores" >/dev/null
     ctest --test-dir "$dir" --output-on-failure -j "$cores"
 done

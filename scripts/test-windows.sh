@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows executables and runs the command-line cases and
-# the format vectors against them under Wine.
+# Cross-builds the Windows executables and the DLL, runs the command-line
+# cases and the format vectors against the executables under Wine, and a
+# program built against the installed DLL.
 #   scripts/test-windows.sh [OUTDIR]        (OUTDIR defaults to build-win/bin)
 set -euo pipefail
 
@@ -9,6 +10,20 @@ outdir=${1:-$root/build-win/bin}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEPREFIX=${WINEPREFIX:-$root/build-win/wineprefix}
 
+build=${VOREK_WIN_BUILD_DIR:-$root/build-win}
+export VOREK_WIN_BUILD_DIR=$build
+# Debian's wine64 without the wine package has its loader and server only
+# under /usr/lib/wine: put them on the PATH under their usual names.
+if ! command -v wine >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+    # The loader must be run by its own path, so wine is a script; rm -f
+    # first, so that nothing is ever written through an old link.
+    mkdir -p "$build/wine-bin"
+    rm -f "$build/wine-bin/wine" "$build/wine-bin/wineserver"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$build/wine-bin/wine"
+    chmod +x "$build/wine-bin/wine"
+    ln -s /usr/lib/wine/wineserver "$build/wine-bin/wineserver"
+    export PATH=$build/wine-bin:$PATH
+fi
 if ! command -v wine >/dev/null; then
     echo "wine not found; installing wine64" >&2
     if [ "$(id -u)" -ne 0 ]; then
@@ -76,6 +91,59 @@ echo "== format vectors"
 cmake -DVOREK="$vorek" -DVOREX="$vorex" -DDIR="$root/tests/vectors" \
       -DOUT="$root/build-win/vectors" -DRUNNER=wine \
       -P "$root/tests/vectors/check_vectors.cmake" || failed=1
+
+# Installed as a user would have it, the DLL is linked by a C program
+# through the CMake package and through vorek.pc, both of which must give
+# the program VOREK_SHARED (dllimport); each program must import vorek.dll
+# and run from beside it.
+echo "== a program linked to vorek.dll"
+prefix=$scratch/prefix
+cmake --build "$build" --target vorek_package_docs >/dev/null
+for component in lib dev; do
+    cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
+done
+expected=$(printf 'vorek 20000110\n9e 2f 0d d0 dd 8e c9 50\nabracadabra')
+check_dll_program() {  # NAME EXE
+    local name=$1 exe=$2 out decoded
+    cp "$prefix/bin/vorek.dll" "$(dirname "$exe")/"
+    if [[ "$(x86_64-w64-mingw32-objdump -p "$exe")" != *"DLL Name: vorek.dll"* ]]; then
+        echo "FAIL $name: does not import vorek.dll"
+        failed=1
+        return
+    fi
+    out=$(cd "$(dirname "$exe")" && wine "./$(basename "$exe")" </dev/null 2>&1 | tr -d '\r') || true
+    decoded=$(cd "$root/tests/vectors" && wine "$exe" abracadabra.vk </dev/null 2>&1 | tr -d '\r') || true
+    if [ "$out" = "$expected" ] && [ "$decoded" = "$(cat "$root/tests/vectors/abracadabra.in")" ]; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name: printed"
+        printf '%s\n%s\n' "$out" "$decoded" | sed 's/^/    /'
+        failed=1
+    fi
+}
+consumer=$scratch/consumer
+if cmake -S "$root/tests/library/consumer" -B "$consumer" -DCMAKE_SYSTEM_NAME=Windows \
+         -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc -DCMAKE_BUILD_TYPE=Release \
+         -Dvorek_DIR="$prefix/lib/cmake/vorek" -DEXAMPLE_SOURCE="$root/examples/example.c" >/dev/null &&
+   cmake --build "$consumer" >/dev/null; then
+    if grep -q 'INTERFACE_COMPILE_DEFINITIONS "VOREK_SHARED"' "$prefix"/lib/cmake/vorek/vorekTargets.cmake; then
+        check_dll_program "find_package(vorek) program" "$consumer/example.exe"
+    else
+        echo "FAIL the CMake package does not give vorek::vorek VOREK_SHARED"
+        failed=1
+    fi
+else
+    echo "FAIL the program did not build through the CMake package"
+    failed=1
+fi
+flags=$(PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" pkg-config --cflags --libs vorek)
+if [[ " $flags " == *" -DVOREK_SHARED "* ]] &&
+   mkdir -p "$scratch/pc" && x86_64-w64-mingw32-gcc "$root/examples/example.c" $flags -o "$scratch/pc/example.exe"; then
+    check_dll_program "pkg-config program" "$scratch/pc/example.exe"
+else
+    echo "FAIL the program did not build through vorek.pc ($flags)"
+    failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
     echo "Windows tests FAILED" >&2

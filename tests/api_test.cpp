@@ -24,6 +24,41 @@ TEST(Api, Version) {
     EXPECT_STREQ(vorek_version_string(), "20000110");
 }
 
+// The library's version, apart from the format's: the macros agree with
+// each other and with the calls, which report the library linked.
+TEST(Api, LibraryVersion) {
+    EXPECT_EQ(VOREK_LIB_VERSION_NUMBER,
+              VOREK_LIB_VERSION_MAJOR * 10000 + VOREK_LIB_VERSION_MINOR * 100 + VOREK_LIB_VERSION_PATCH);
+    const std::string parts = std::to_string(VOREK_LIB_VERSION_MAJOR) + "." + std::to_string(VOREK_LIB_VERSION_MINOR) +
+                              "." + std::to_string(VOREK_LIB_VERSION_PATCH);
+    EXPECT_EQ(parts, VOREK_LIB_VERSION_STRING);
+    EXPECT_EQ(vorek_lib_version_number(), VOREK_LIB_VERSION_NUMBER);
+    EXPECT_STREQ(vorek_lib_version_string(), VOREK_LIB_VERSION_STRING);
+    EXPECT_GE(vorek_lib_version_number(), 10100);
+    EXPECT_NE(vorek_lib_version_number(), vorek_version_number());
+}
+
+// Every result has a short text of its own: one line, no conversions, no
+// newline, distinct from the others' and from the tools' messages; values
+// that are no result share "unknown result".
+TEST(Api, ResultTexts) {
+    std::set<std::string> seen;
+    for (int r = VOREK_E_DST_SIZE; r <= VOREK_MORE_OUTPUT; ++r) {
+        const char* text = vorek_result_text(r);
+        ASSERT_NE(text, nullptr) << vt::result_name(r);
+        const std::string s = text;
+        EXPECT_FALSE(s.empty()) << vt::result_name(r);
+        EXPECT_EQ(s.find_first_of("%\n\r"), std::string::npos) << vt::result_name(r) << ": " << s;
+        EXPECT_LE(s.size(), 64u) << vt::result_name(r);
+        EXPECT_NE(s, vorek_result_message(r)) << vt::result_name(r);
+        EXPECT_TRUE(seen.insert(s).second) << vt::result_name(r) << " shares its text";
+    }
+    EXPECT_STREQ(vorek_result_text(VOREK_E_DST_SIZE), "the destination buffer is too small");
+    for (int r : {2, VOREK_E_DST_SIZE - 1, 1000, INT_MIN, INT_MAX}) {
+        EXPECT_STREQ(vorek_result_text(r), "unknown result") << r;
+    }
+}
+
 // The results that the tools report carry the text they print (with its
 // conversions); the others have texts of their own.
 TEST(Api, ResultMessages) {
@@ -445,8 +480,10 @@ TEST(Api, DecompressFitsItsExactSize) {
 
 TEST(Api, Bounds) {
     for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{1000}}) {
-        // A code word has at most 255 bits; a code word at least one.
-        EXPECT_GE(vorek_compress_bound(n), (n * 255 + 7) / 8) << n;
+        // The 256 values once each take 14 bits a byte (compress_bound_test.cpp
+        // holds the bound to its proof and to the longest streams found); a
+        // code word has at least one bit.
+        EXPECT_GE(vorek_compress_bound(n), n * 14 / 8) << n;
         EXPECT_GE(vorek_decompress_bound(n), n * 8) << n;
     }
     // Sizes whose bound does not fit in a size_t must not wrap to less.

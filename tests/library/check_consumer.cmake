@@ -30,6 +30,17 @@ list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
 
+# One library version everywhere: the header's, the CMake package's and
+# vorek.pc's.
+file(STRINGS "${prefix}/include/vorek.h" header_version REGEX "^#define VOREK_LIB_VERSION_STRING ")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" header_version "${header_version}")
+list(GET config_files 0 config_file)
+get_filename_component(config_dir "${config_file}" DIRECTORY)
+include("${config_dir}/vorekConfigVersion.cmake")
+if(NOT PACKAGE_VERSION STREQUAL header_version)
+  message(FATAL_ERROR "the CMake package's version ${PACKAGE_VERSION} is not the header's ${header_version}")
+endif()
+
 set(expected_buffer "vorek 20000110\n9e 2f 0d d0 dd 8e c9 50\nabracadabra\n")
 function(check_example exe how)
   set(ENV{LD_LIBRARY_PATH} "${lib_dir}")
@@ -55,7 +66,19 @@ check_example("${consumer}/example" "find_package")
 # 2. pkg-config, where it is installed.
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
+  # Where docs/api.md says vorek.pc is: PREFIX/lib/$(cc -print-multiarch)/pkgconfig.
+  execute_process(COMMAND ${CC} -print-multiarch OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE multiarch_rc ERROR_QUIET)
+  if(multiarch_rc EQUAL 0 AND pc_dir MATCHES "/lib/[^/]+-linux-[^/]+/pkgconfig$"
+     AND NOT pc_dir STREQUAL "${prefix}/lib/${multiarch}/pkgconfig")
+    message(FATAL_ERROR "vorek.pc is not in PREFIX/lib/${multiarch}/pkgconfig as docs/api.md says")
+  endif()
   set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+  must_run(${PKG_CONFIG} --modversion vorek)
+  string(STRIP "${run_output}" pc_version)
+  if(NOT pc_version STREQUAL header_version)
+    message(FATAL_ERROR "vorek.pc's version ${pc_version} is not the header's ${header_version}")
+  endif()
   must_run(${PKG_CONFIG} --cflags --libs vorek)
   string(STRIP "${run_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
