@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "code_writer.h"
-#include "model.h"
+#include "compressor/code_writer.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // The code word of a leaf, collected while climbing: bit k of the code
 // word counted from its end is bit k of `bits`.  Only `bits` and `n` live
@@ -69,3 +71,5 @@ struct CodeWordBits {
         }
     }
 };
+
+}  // namespace vorek::detail

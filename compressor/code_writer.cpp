@@ -1,8 +1,10 @@
-#include "code_writer.h"
+#include "compressor/code_writer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+namespace vorek::detail {
 
 // Everything but the buffer, whose bytes are each stored before they are
 // read: clearing it would be most of the cost of a start on a small file.
@@ -132,3 +134,5 @@ size_t drain_code_buffer(CodeWriter& w, unsigned char* out, size_t space) {
     }
     return n;
 }
+
+}  // namespace vorek::detail

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bounds.h"
-#include "code_word.h"
+#include "common/bounds.h"
+#include "common/code_word.h"
+
+namespace vorek::detail {
 
 // drop_ok is settled at every kCodeWordSettle-th boundary, and the log
 // keeps the code words back to the settled boundary before the last one.
@@ -132,3 +134,5 @@ inline void put_code_word(CodeWriter& w, uint64_t code, int n) {
     append_bits(w, code, n);
     settle_now_and_then(w);
 }
+
+}  // namespace vorek::detail

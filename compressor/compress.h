@@ -1,14 +1,15 @@
-// The encoder behind vorek_encoder, and the step-by-step form of the
-// compressor that it is tested against.
+// The encoder behind vorek_encoder.  Its reference form, which it is
+// tested against, is reference/reference.h's compress_reference.
 #pragma once
 
 #include <cstddef>
 
-#include "bit_writer.h"
-#include "code_table.h"
-#include "code_writer.h"
-#include "model.h"
+#include "model/code_table.h"
+#include "compressor/code_writer.h"
+#include "model/model.h"
 #include "vorek.h"
+
+namespace vorek::detail {
 
 // The code words of the bytes as last collected, byte c's valid while the
 // model's tree_changes is still at[c].  Code words depend on the left,
@@ -24,11 +25,14 @@ struct KeptCodeWords {
     int64_t n[256];
 };
 
+}  // namespace vorek::detail
+
+// The type that vorek.h declares, so at global scope.
 struct vorek_encoder {
-    CodeModel model;
-    CodeWriter writer;
-    KeptCodeWords kept;
-    uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
+    vorek::detail::CodeModel model;
+    vorek::detail::CodeWriter writer;
+    vorek::detail::KeptCodeWords kept;
+    uint64_t spill[(vorek::detail::kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     // Once every value is seen, the climbs' first settle is chosen for each
     // window of kTableWindow bytes (encode.cpp) by settle_without_branches,
     // and with it whether the model keeps its code table.  A window whose
@@ -36,11 +40,13 @@ struct vorek_encoder {
     uint32_t window_left;
     uint64_t window_tree_at;
     uint32_t table_work_limit;
-    TableRest table_rest;
+    vorek::detail::TableRest table_rest;
     bool branch_free;
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule
 };
+
+namespace vorek::detail {
 
 void encoder_init(vorek_encoder& e);
 
@@ -49,12 +55,4 @@ void encoder_init(vorek_encoder& e);
 // taken; stops early at a fault of the model.
 size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n);
 
-// The step-by-step form, one bit at a time through put_bit and
-// update_symbol_literal.  `m` and `w` are set up here.  Returns VOREK_OK,
-// VOREK_E_GAP (the stream is written all the same) or the model's fault.
-int compress_literal(CodeModel& m, BitWriter& w, const unsigned char* data, size_t n, ByteSink out);
-
-// Writes the code word of byte c from the current tree; does not update it.
-void encode_symbol(CodeModel& m, BitWriter& w, int c, ByteSink out);
-// Writes the path from the root down to child, root end first.
-void emit_path(CodeModel& m, BitWriter& w, const Node* node, const Node* child, ByteSink out);
+}  // namespace vorek::detail

@@ -1,10 +1,12 @@
 // The encoder's inner loop: each byte's code word, kept from the byte's
 // last one while the tree stands, read from the code table where the model
 // keeps one, or collected on a climb, and its update.
-#include "code_table.h"
-#include "code_word_bits.h"
-#include "compress.h"
-#include "fused_update.h"
+#include "model/code_table.h"
+#include "compressor/code_word_bits.h"
+#include "compressor/compress.h"
+#include "model/fused_update.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -205,3 +207,5 @@ size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n) {
     }
     return static_cast<size_t>(p - data);
 }
+
+}  // namespace vorek::detail

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bounds.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "common/bounds.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
 
@@ -134,3 +136,5 @@ VOREK_HOT_INLINE Walk walk_from(const Node* root, const unsigned char* buf, size
     const Node* node = step(root, peek);
     return walk_on(node, peek, 1, buf, start);
 }
+
+}  // namespace vorek::detail

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "code_table.h"
-#include "code_walk.h"
-#include "decompress.h"
-#include "fused_update.h"
+#include "model/code_table.h"
+#include "common/code_word.h"
+#include "decompressor/code_walk.h"
+#include "decompressor/decompress.h"
+#include "model/fused_update.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -326,3 +329,5 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
     }
     return pos;
 }
+
+}  // namespace vorek::detail

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "aligned_object.h"
-#include "decompress.h"
+#include "common/aligned_object.h"
+#include "decompressor/decompress.h"
+
+using namespace vorek::detail;
 
 namespace {
 

@@ -3,7 +3,9 @@
 // and children that stay as they are, is inlined where the exchange is.
 #pragma once
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // Phase 1 where it has something to do (child_order.cpp).
 void first_phase(CodeModel& m);
@@ -73,3 +75,5 @@ inline void order_children_inline(CodeModel& m, Node* node) {
         exchange = links(r).right && right_depth_exceeds(r, l);
     if (exchange) exchange_children(m, node);
 }
+
+}  // namespace vorek::detail

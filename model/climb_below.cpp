@@ -1,6 +1,8 @@
 // Where a run of increments of 1 holds back its gain above a node, and the
 // run itself (climb_below.h).
-#include "climb_below.h"
+#include "model/climb_below.h"
+
+namespace vorek::detail {
 
 // The lowest proper ancestor of leaf, the root aside, from which each node up
 // to the root passes the test of unit_steps_without_moves for `steps`
@@ -60,3 +62,5 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     add_along_path(top->parent, done);
     return true;
 }
+
+}  // namespace vorek::detail

@@ -25,9 +25,11 @@
 // so the climb stops before it and hands over to the full climb.
 #pragma once
 
-#include "fused_update.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "model/fused_update.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // Whether h is top or lies below it: whether its way to the root meets top.
 // The links alone tell, so the weights held back above top do not matter.
@@ -130,3 +132,5 @@ Node* held_back_top(Node* leaf, int64_t steps);
 // `run`.  When the path would leave top's subtree, the increment under way
 // is finished by the full climb and the run ends there.  False at a fault.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);
+
+}  // namespace vorek::detail

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 constexpr unsigned kTableBits = 8;
 constexpr uint16_t kNoSlot = 0xFFFF;
@@ -102,3 +104,5 @@ inline void table_window_passed(TableRest& r) { r.next = r.first; }
 // At the end of a window without the table: whether the rest is over,
 // which it is too where none was under way.
 inline bool table_rest_over(TableRest& r) { return r.left == 0 || --r.left == 0; }
+
+}  // namespace vorek::detail

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -82,3 +84,5 @@ void model_init(CodeModel& m) {
     std::memset(m.seen, 0, sizeof m.seen);
     m.unseen_count = 256;
 }
+
+}  // namespace vorek::detail

@@ -1,4 +1,6 @@
-#include "fused_update.h"
+#include "model/fused_update.h"
+
+namespace vorek::detail {
 
 int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch, int64_t watch_room) {
     const Node* child = nullptr;
@@ -22,3 +24,5 @@ int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch
 void add_along_path(Node* n, int64_t k) {
     for (; n; n = n->parent) n->weight += k;
 }
+
+}  // namespace vorek::detail

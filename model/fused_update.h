@@ -21,8 +21,10 @@
 // exactly as the calls would leave them, and only the weights change.
 #pragma once
 
-#include "increment_climb.h"
-#include "model.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // The order test above for a node of weight w whose next is nx and whose
 // parent is p: nx->weight > w + Amount when nx is p, else > w + total.
@@ -187,3 +189,5 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
 VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b) {
     return update_symbol_inline(m, b, [&m, b] { update_first_occurrence(m, b); });
 }
+
+}  // namespace vorek::detail

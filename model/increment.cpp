@@ -1,10 +1,12 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
-#include "child_order.h"
-#include "code_table.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "model/child_order.h"
+#include "model/code_table.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     // The recursion toward the root, written as a loop.
@@ -101,3 +103,5 @@ void exchange_list_positions(Node* a, Node* b) {
     if (b_prev) b_prev->next = a;
     if (b_next) b_next->prev = a;
 }
+
+}  // namespace vorek::detail

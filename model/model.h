@@ -15,11 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fault.h"
+#include "common/fault.h"
+#include "common/format.h"
+
+namespace vorek::detail {
 
 struct HeadCell;
-
-constexpr int kNodeCount = 511;
 
 // A node is two records of 32 bytes each, at a fixed distance in the
 // model: Node, what a climb reads at each level, and NodeLinks, the rest.
@@ -83,7 +84,6 @@ struct LeftPath {
     Node* old_parent;
     uint32_t epoch;
 };
-constexpr int kInternalSymbol = 256;
 // Every block has its own cell, so no more than one cell per node is ever in
 // use; the pool can therefore hold them all and the heap is never needed.
 constexpr int kCellPoolSize = kNodeCount;
@@ -180,14 +180,11 @@ void exchange_list_positions(Node* a, Node* b);
 
 // Child-order pass.
 void order_children(CodeModel& m, Node* node);
-// note_subtree_exchange (child_order.h) is called before two nodes
-// exchange places in the tree.
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
-// the model exactly as update_symbol_literal, the step-by-step form, does.
-// A fault is left in m.fault.
+// the model exactly as update_symbol_reference (reference/reference.h)
+// does.  A fault is left in m.fault.
 void update_symbol(CodeModel& m, int32_t b);
-void update_symbol_literal(CodeModel& m, int32_t b);
 void refresh_list_start(CodeModel& m);
 #ifdef VOREK_TEST_FAULTS
 // Test builds only (test_faults.cpp): true when the first occurrence of b
@@ -205,3 +202,5 @@ void check_list(CodeModel& m, const Node* lnode);
 void print_path(CodeModel& m, const Node* node, TextSink out);
 void dump_tree(CodeModel& m, const Node* node, TextSink out);
 void dump_list(const Node* lnode, TextSink out);
+
+}  // namespace vorek::detail

@@ -2,9 +2,11 @@
 // in how many increments, and when list_start is brought back to the front.
 #include <cstdint>
 
-#include "climb_below.h"
-#include "fused_update.h"
-#include "model.h"
+#include "model/climb_below.h"
+#include "model/fused_update.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 void refresh_list_start(CodeModel& m) {
     while (m.list_start->prev) m.list_start = m.list_start->prev;
@@ -40,17 +42,12 @@ VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps
     return c;
 }
 
-// Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1).  With
-// `fused`, runs of calls that would move nothing are added at once, and
-// where the nodes from some ancestor up pass for the rest of the ramp, the
-// calls climb only below it.
-void ramp(CodeModel& m, Node* leaf, bool fused) {
+// Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1), with
+// runs of calls that would move nothing added at once, and where the nodes
+// from some ancestor up pass for the rest of the ramp, the calls climbing
+// only below it.
+void ramp(CodeModel& m, Node* leaf) {
     while (leaf->weight <= 511) {
-        if (!fused) {
-            increment_weight(m, leaf, 1);
-            if (failed(m.fault)) return;
-            continue;
-        }
         const int64_t left = 512 - leaf->weight;
         if (Node* top = held_back_top(leaf, left)) {
             if (!climb_run_below(m, leaf, top, left)) return;
@@ -71,7 +68,7 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // names it again; runs of such calls are added at once, stopping where the
 // leaf's parent, when on the climbed path, reaches 1024.
 //
-// With `fused`, each refresh after the first is told where it ends instead
+// Each refresh after the first is told where it ends instead
 // of following prev there: it ends at the real first node, and that is
 // known.  Say x, the first node, is raised by 1.  If x's next has x's
 // weight w, x first trades places with h, the last node of its block, and h
@@ -82,7 +79,7 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // not first leaves the first node first.  A run of moveless calls moves
 // nothing.
 //
-// With `fused`, where x lies below the leaf's parent, and its child on the
+// Where x lies below the leaf's parent, and its child on the
 // way and the nodes above pass for the calls that remain but the last, the
 // calls climb only below that child (climb_below.h) while x lies in its
 // subtree: the next first node is x itself or the block end it traded
@@ -90,9 +87,9 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // subtree.  The leaf's parent is then one of the nodes held back, and its
 // weight is read with what it is owed.
 //
-// Returns the real first node when it is known after the last call (with
-// `fused`), for the refresh that follows; none otherwise.
-Node* top_up(CodeModel& m, Node* leaf, bool fused) {
+// Returns the real first node when it is known after the last call, for
+// the refresh that follows; none otherwise.
+Node* top_up(CodeModel& m, Node* leaf) {
     Node* first = nullptr;  // the real first node, when known
     // While top is a node, `done` of the `run` increments that top passes
     // for are owed to its ancestors (climb_below.h).
@@ -112,11 +109,6 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             refresh_list_start(m);
         Node* x = m.list_start;
         if (x == leaf) break;
-        if (!fused) {
-            increment_weight(m, x, 1);
-            if (failed(m.fault)) return nullptr;
-            continue;
-        }
         const int64_t watch_room = 1024 - owed_weight;
         if (top && done == run) settle();
         // All but the last call, at which the parent reaches 1024 and joins
@@ -167,14 +159,14 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
 // First occurrence.  Ramp the leaf to 512, then raise the lightest nodes
 // until the leaf's parent weighs 1024: the leaf at 512 beside the subtree of
 // the unseen values, also at 512.
-void first_occurrence(CodeModel& m, int32_t b, bool fused) {
+void first_occurrence(CodeModel& m, int32_t b) {
 #ifdef VOREK_TEST_FAULTS
     if (forced_fault(m, b)) return;
 #endif
     Node* leaf = m.leaf_of[b];
-    ramp(m, leaf, fused);
+    ramp(m, leaf);
     if (failed(m.fault)) return;
-    Node* first = top_up(m, leaf, fused);
+    Node* first = top_up(m, leaf);
     if (failed(m.fault)) return;
     if (first)
         m.list_start = first;
@@ -185,31 +177,14 @@ void first_occurrence(CodeModel& m, int32_t b, bool fused) {
     bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;
     if (!shaped && m.unseen_count != 0) return set_fault(m.fault, VOREK_E_SHAPE, " magor error \n");
     m.seen[b] = 1;
-    if (!fused)
-        increment_weight(m, leaf, 512);
-    else if (fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {}))
+    if (fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {}))
         increment_climb<512>(m, leaf);
 }
 
 }  // namespace
 
-void update_symbol_literal(CodeModel& m, int32_t b) {
-    Node* leaf = m.leaf_of[b];
-    if (m.unseen_count == 0) {
-        increment_weight(m, leaf, 1024);
-        return;
-    }
-    // Two calls, not one of 1024: the node after the leaf's block may be
-    // only 512 heavier while some values are unseen.
-    if (m.seen[b]) {
-        increment_weight(m, leaf, 512);
-        if (failed(m.fault)) return;
-        increment_weight(m, leaf, 512);
-        return;
-    }
-    first_occurrence(m, b, false);
-}
-
-void update_first_occurrence(CodeModel& m, int32_t b) { first_occurrence(m, b, true); }
+void update_first_occurrence(CodeModel& m, int32_t b) { first_occurrence(m, b); }
 
 void update_symbol(CodeModel& m, int32_t b) { update_symbol_inline(m, b); }
+
+}  // namespace vorek::detail

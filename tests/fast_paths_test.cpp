@@ -1,5 +1,5 @@
 // The fast forms against the step-by-step ones: the fused update leaves the
-// model byte for byte as update_symbol_literal does, the word-at-a-time
+// model byte for byte as update_symbol_reference does, the word-at-a-time
 // writer writes what put_bit writes, and the buffered decoder reads what
 // get_bit reads, on any bytes.
 #include <algorithm>
@@ -9,10 +9,12 @@
 #include <random>
 
 #include "bit_drivers.h"
-#include "code_walk.h"
-#include "code_word_bits.h"
-#include "code_writer.h"
+#include "decompressor/code_walk.h"
+#include "compressor/code_word_bits.h"
+#include "compressor/code_writer.h"
 #include "test_support.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -58,12 +60,12 @@ std::vector<Bytes> sample_inputs() {
 }
 
 TEST(FastPaths, UpdateLeavesTheSameModel) {
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     std::mt19937 rng(7);
     std::vector<Bytes> inputs = sample_inputs();
     inputs.push_back(generated(rng, 256, 300000, true));  // long past the last first occurrence
     for (const Bytes& input : inputs) {
-        // The literal model is rebuilt up to each checkpoint; checkpoints
+        // The reference model is rebuilt up to each checkpoint; checkpoints
         // are dense at the start, where first occurrences cluster.
         model_init(model);
         std::vector<size_t> checkpoints;
@@ -72,7 +74,7 @@ TEST(FastPaths, UpdateLeavesTheSameModel) {
         std::vector<std::unique_ptr<CodeModel>> snapshots;
         size_t next = 0;
         for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol_literal(model, input[i]);
+            update_symbol_reference(model, input[i]);
             if (next < checkpoints.size() && checkpoints[next] == i) {
                 snapshots.push_back(std::make_unique<CodeModel>(model));
                 while (next < checkpoints.size() && checkpoints[next] == i) ++next;
@@ -111,7 +113,7 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
         ASSERT_TRUE(model.child_order_shortcut);
         for (size_t i = 0; i < input.size(); ++i) {
             bool first = model.unseen_count != 0 && !model.seen[input[i]];
-            update_symbol_literal(model, input[i]);
+            update_symbol_reference(model, input[i]);
             if (first || i + 1 == input.size()) {
                 checkpoints.push_back(i);
                 snapshots.push_back(std::make_unique<CodeModel>(model));
@@ -121,7 +123,7 @@ TEST(FastPaths, ChildOrderShortcutChangesNothing) {
         model.child_order_shortcut = false;
         size_t next = 0;
         for (size_t i = 0; i < input.size(); ++i) {
-            update_symbol_literal(model, input[i]);
+            update_symbol_reference(model, input[i]);
             if (next < checkpoints.size() && checkpoints[next] == i) {
                 ASSERT_EQ(model.fault.code, VOREK_OK) << model.fault.text;
                 ASSERT_TRUE(vt::same_up_to_path_notes(*snapshots[next], model))
@@ -164,9 +166,9 @@ TEST(FastPaths, ChildOrderEpochComesRound) {
 TEST(FastPaths, CompressorWritesTheSameStreams) {
     for (const Bytes& input : sample_inputs()) {
         vt::Compressed fast = vt::compress_bytes(input);
-        vt::Compressed literal = vt::compress_literal_bytes(input);
-        ASSERT_EQ(fast.ok, literal.ok) << "input of " << input.size();
-        ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
+        vt::Compressed reference = vt::compress_reference_bytes(input);
+        ASSERT_EQ(fast.ok, reference.ok) << "input of " << input.size();
+        ASSERT_TRUE(fast.stream == reference.stream) << "input of " << input.size();
     }
 }
 
@@ -197,7 +199,7 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
             for (int i = 0; i < length; ++i) w += rng() % 4 < static_cast<unsigned>(ones) ? '1' : '0';
             words.push_back(w);
         }
-        vt::Compressed literal = vt::write_words(words);
+        vt::Compressed reference = vt::write_words(words);
 
         // The writer takes each code word only with room for it; the bytes
         // are drained as a caller of the encoder drains them.
@@ -225,8 +227,8 @@ TEST(FastPaths, CodeWriterMatchesBitWriter) {
         bool ok = finish_code_stream(*writer);
         drain(*writer);
         EXPECT_EQ(code_bytes_pending(*writer), 0u);
-        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
-        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+        ASSERT_EQ(ok, reference.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == reference.stream) << "trial " << trial;
     }
 }
 
@@ -265,7 +267,7 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
             bit = static_cast<int>((bit + w.size()) % 8);
             words.push_back(w);
         }
-        vt::Compressed literal = vt::write_words(words);
+        vt::Compressed reference = vt::write_words(words);
 
         Bytes fast;
         auto drain = [&fast](CodeWriter& w) {
@@ -285,12 +287,12 @@ TEST(FastPaths, CodeWriterSettlesDropOkLikeBitWriter) {
         drain(*writer);
         bool ok = finish_code_stream(*writer);
         drain(*writer);
-        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
-        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+        ASSERT_EQ(ok, reference.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == reference.stream) << "trial " << trial;
         uint64_t bits = 0;
         for (const std::string& w : words) bits += w.size();
-        dropped += bits % 8 != 0 && literal.stream.size() == bits / 8;
-        gaps += !literal.ok;
+        dropped += bits % 8 != 0 && reference.stream.size() == bits / 8;
+        gaps += !reference.ok;
     }
     EXPECT_GT(dropped, 30);
     EXPECT_GT(gaps, 10);
@@ -350,9 +352,9 @@ TEST(FastPaths, CodeWordBitsCollectsEveryDepth) {
         unsigned char chunk[256];
         for (size_t got; (got = drain_code_buffer(*writer, chunk, sizeof chunk)) > 0;)
             fast.insert(fast.end(), chunk, chunk + got);
-        vt::Compressed literal = vt::write_words(words);
-        ASSERT_EQ(ok, literal.ok) << "trial " << trial;
-        ASSERT_TRUE(fast == literal.stream) << "trial " << trial;
+        vt::Compressed reference = vt::write_words(words);
+        ASSERT_EQ(ok, reference.ok) << "trial " << trial;
+        ASSERT_TRUE(fast == reference.stream) << "trial " << trial;
     }
 }
 
@@ -473,12 +475,12 @@ TEST(FastPaths, DecoderReadsAnyBytesAlike) {
         streams.push_back(zero_last);
     }
     for (const Bytes& s : streams) {
-        const Bytes literal = vt::decompress_literal_bytes(s);
-        ASSERT_TRUE(vt::decompress_bytes(s) == literal) << "stream of " << s.size() << " bytes";
+        const Bytes reference = vt::decompress_reference_bytes(s);
+        ASSERT_TRUE(vt::decompress_bytes(s) == reference) << "stream of " << s.size() << " bytes";
         // Every other one cut anyhow, into little space.
         if (rng() % 2) continue;
         size_t chunk = 1 + rng() % 9, space = 1 + rng() % 9;
-        ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == literal)
+        ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == reference)
             << "stream of " << s.size() << " bytes in chunks of " << chunk << ", space " << space;
     }
 }

@@ -1,9 +1,9 @@
 // The speed shortcuts against the step-by-step forms: the model that
-// update_symbol leaves is, field by field, the one update_symbol_literal
+// update_symbol leaves is, field by field, the one update_symbol_reference
 // leaves, and the code table follows the tree; the decoder, whichever way
 // it walks its code words (through the code table or from the root),
 // decodes what the step-by-step reader
-// decodes and leaves its model as the literal update does; and the
+// decodes and leaves its model as the reference update does; and the
 // encoder writes the step-by-step streams.
 #include <cstddef>
 #include <cstring>
@@ -12,12 +12,14 @@
 #include <random>
 #include <string>
 
-#include "increment_climb.h"
-#include "climb_below.h"
-#include "code_table.h"
-#include "code_walk.h"
-#include "fused_update.h"
+#include "model/increment_climb.h"
+#include "model/climb_below.h"
+#include "model/code_table.h"
+#include "decompressor/code_walk.h"
+#include "model/fused_update.h"
 #include "test_support.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -194,23 +196,23 @@ int cell_of(const CodeModel& m, const HeadCell* c) {
 
 // ---- The tests ---------------------------------------------------------------
 
-TEST(PerfShortcuts, UpdateMatchesLiteralFieldByField) {
+TEST(PerfShortcuts, UpdateMatchesReferenceFieldByField) {
     auto fast = std::make_unique<CodeModel>();
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
     all.push_back(long_inputs()[3]);
     for (const Bytes& input : all) {
         model_init(*fast);
-        model_init(*literal);
+        model_init(*reference);
         for (size_t i = 0; i < input.size(); ++i) {
             update_symbol(*fast, input[i]);
-            update_symbol_literal(*literal, input[i]);
+            update_symbol_reference(*reference, input[i]);
             // Every byte while values are unseen; then now and then.
-            if (literal->unseen_count != 0 || i % 211 == 0 || i + 1 == input.size()) {
-                ASSERT_TRUE(same_model(*fast, *literal)) << "after byte " << i << " of an input of " << input.size();
+            if (reference->unseen_count != 0 || i % 211 == 0 || i + 1 == input.size()) {
+                ASSERT_TRUE(same_model(*fast, *reference)) << "after byte " << i << " of an input of " << input.size();
             }
         }
-        ASSERT_EQ(literal->fault.code, VOREK_OK) << literal->fault.text;
+        ASSERT_EQ(reference->fault.code, VOREK_OK) << reference->fault.text;
     }
 }
 
@@ -283,9 +285,9 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
             while (drain_code_buffer(e->writer, out, sizeof out) != 0) {
             }
         }
-        vt::Compressed literal = vt::compress_literal_bytes(input);
+        vt::Compressed reference = vt::compress_reference_bytes(input);
         vt::Compressed fast = vt::compress_bytes(input);
-        ASSERT_TRUE(fast.stream == literal.stream) << "input of " << input.size();
+        ASSERT_TRUE(fast.stream == reference.stream) << "input of " << input.size();
     }
     EXPECT_GT(used, 1000);
 }
@@ -321,28 +323,28 @@ TEST(PerfShortcuts, KeptCodeWordsAreThoseOfTheTree) {
 // bytes, and the model is otherwise the same as without it.
 TEST(PerfShortcuts, CodeTableFollowsEveryUpdate) {
     auto fast = std::make_unique<CodeModel>();
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
     all.push_back(long_inputs()[3]);
     for (const Bytes& input : all) {
         model_init(*fast);
-        model_init(*literal);
+        model_init(*reference);
         model_init(*plain);
-        for (CodeModel* m : {fast.get(), literal.get()}) {
+        for (CodeModel* m : {fast.get(), reference.get()}) {
             table_build(*m);
             m->keep_table = true;
             ASSERT_TRUE(table_follows_tree(*m));
         }
         for (size_t i = 0; i < input.size(); ++i) {
             update_symbol(*fast, input[i]);
-            update_symbol_literal(*literal, input[i]);
+            update_symbol_reference(*reference, input[i]);
             update_symbol(*plain, input[i]);
             ASSERT_TRUE(table_follows_tree(*fast)) << "after byte " << i << " of an input of " << input.size();
-            ASSERT_TRUE(table_follows_tree(*literal)) << "after byte " << i << " of an input of " << input.size();
+            ASSERT_TRUE(table_follows_tree(*reference)) << "after byte " << i << " of an input of " << input.size();
         }
         ASSERT_TRUE(same_model(*fast, *plain)) << "input of " << input.size();
-        ASSERT_TRUE(same_model(*literal, *plain)) << "input of " << input.size();
+        ASSERT_TRUE(same_model(*reference, *plain)) << "input of " << input.size();
     }
 }
 
@@ -385,25 +387,25 @@ TEST(PerfShortcuts, LeavesAloneHaveNoChildren) {
     EXPECT_GT(checked, 10000);
 }
 
-// The decoder's model after a whole stream, against the literal update over
+// The decoder's model after a whole stream, against the reference update over
 // the same bytes, and its output against the input and the step-by-step
 // reader's, whole and streamed.
-TEST(PerfShortcuts, DecoderMatchesLiteralOnEveryInput) {
+TEST(PerfShortcuts, DecoderMatchesReferenceOnEveryInput) {
     std::mt19937 rng(31);
     std::vector<Bytes> all = inputs();
     for (const Bytes& b : long_inputs()) all.push_back(b);
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     for (const Bytes& input : all) {
         vt::Compressed fast_stream = vt::compress_bytes(input);
-        vt::Compressed literal_stream = vt::compress_literal_bytes(input);
-        ASSERT_EQ(fast_stream.ok, literal_stream.ok) << "input of " << input.size();
-        ASSERT_TRUE(fast_stream.stream == literal_stream.stream) << "input of " << input.size();
+        vt::Compressed reference_stream = vt::compress_reference_bytes(input);
+        ASSERT_EQ(fast_stream.ok, reference_stream.ok) << "input of " << input.size();
+        ASSERT_TRUE(fast_stream.stream == reference_stream.stream) << "input of " << input.size();
         if (!fast_stream.ok) continue;
         const Bytes& s = fast_stream.stream;
 
         Bytes decoded = vt::decompress_bytes(s);
         ASSERT_TRUE(decoded == input) << "input of " << input.size();
-        ASSERT_TRUE(vt::decompress_literal_bytes(s) == input) << "input of " << input.size();
+        ASSERT_TRUE(vt::decompress_reference_bytes(s) == input) << "input of " << input.size();
         size_t chunk = 1 + rng() % 5000, space = 1 + rng() % 7000;
         ASSERT_TRUE(vt::decompress_streaming(s, chunk, space) == input)
             << "input of " << input.size() << " in chunks of " << chunk << ", space " << space;
@@ -413,9 +415,9 @@ TEST(PerfShortcuts, DecoderMatchesLiteralOnEveryInput) {
         vt::Streamed run = vt::decode_stream(d.get(), s, big, big);
         ASSERT_EQ(run.result, VOREK_OK);
         ASSERT_TRUE(run.bytes == input) << "input of " << input.size() << " in chunks of " << big;
-        model_init(*literal);
-        for (unsigned char c : input) update_symbol_literal(*literal, c);
-        ASSERT_TRUE(same_model(d->model, *literal)) << "input of " << input.size();
+        model_init(*reference);
+        for (unsigned char c : input) update_symbol_reference(*reference, c);
+        ASSERT_TRUE(same_model(d->model, *reference)) << "input of " << input.size();
     }
 }
 
@@ -473,7 +475,7 @@ TEST(PerfShortcuts, ClimbsChooseTheirSettleByTheInput) {
         }
     }
     vt::Compressed c = vt::compress_bytes(input);
-    ASSERT_TRUE(c.stream == vt::compress_literal_bytes(input).stream);
+    ASSERT_TRUE(c.stream == vt::compress_reference_bytes(input).stream);
     vt::Decoder d = vt::new_decoder();
     Bytes out(input.size() + 1);
     vorek_output o{out.data(), out.size(), 0};
@@ -510,7 +512,7 @@ TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
     Bytes mixed(60000);
     for (unsigned char& b : mixed) b = static_cast<unsigned char>(rng() % 2 ? rng() % 16 : 16 + rng() % 240);
     const Bytes input = cat({random_bytes(rng, 60000), mixed, random_bytes(rng, 30000)});
-    const Bytes expected = vt::compress_literal_bytes(input).stream;
+    const Bytes expected = vt::compress_reference_bytes(input).stream;
     for (uint32_t limit : {uint32_t{16 * 4096}, uint32_t{256}}) {
         vt::Encoder e = vt::new_encoder();
         e->table_work_limit = limit;
@@ -548,7 +550,7 @@ TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
             vorek_encoder_reset(e.get());
             EXPECT_FALSE(e->model.keep_table);
             EXPECT_EQ(vt::hex(vt::encode_stream(e.get(), mixed, mixed.size(), 1 << 20).bytes),
-                      vt::hex(vt::compress_literal_bytes(mixed).stream));
+                      vt::hex(vt::compress_reference_bytes(mixed).stream));
         }
     }
 }
@@ -737,7 +739,7 @@ TEST(PerfShortcuts, SeenLeafIsNeverFirstWhileValuesAreUnseen) {
 TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
     auto base = std::make_unique<CodeModel>();
     auto fused = std::make_unique<CodeModel>();
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     int passed = 0, stopped_at_leaf = 0, stopped_above = 0;
     for (const Bytes& input : inputs()) {
         model_init(*base);
@@ -751,10 +753,10 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
                     visited.push_back(node_index(*fused, n));
                 });
                 if (!stop) {
-                    copy_model(*literal, *base);
-                    increment_weight(*literal, literal->leaf_of[c], 512);
-                    increment_weight(*literal, literal->leaf_of[c], 512);
-                    ASSERT_TRUE(same_model(*fused, *literal)) << "byte " << i << " of an input of " << input.size();
+                    copy_model(*reference, *base);
+                    increment_weight(*reference, reference->leaf_of[c], 512);
+                    increment_weight(*reference, reference->leaf_of[c], 512);
+                    ASSERT_TRUE(same_model(*fused, *reference)) << "byte " << i << " of an input of " << input.size();
                     for (const Node* n = base->leaf_of[c]; n->parent; n = n->parent) path.push_back(node_index(*base, n));
                     ASSERT_EQ(visited, path) << "byte " << i << " of an input of " << input.size();
                     ++passed;
@@ -763,7 +765,7 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
                     (stop == fused->leaf_of[c] ? stopped_at_leaf : stopped_above) += 1;
                 }
             }
-            update_symbol_literal(*base, c);
+            update_symbol_reference(*base, c);
         }
     }
     EXPECT_GT(passed, 1000);
@@ -1027,7 +1029,7 @@ TEST(PerfShortcuts, ClimbsFirstSettleMatchesIncrement) {
 TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
-    auto literal = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
     std::mt19937 rng(41);
     int whole = 0, left_early = 0;
     for (const Bytes& input : inputs()) {
@@ -1039,11 +1041,11 @@ TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
             do b = static_cast<int>(rng() % 256);
             while (base->seen[b]);
             copy_model(*fast, *base);
-            copy_model(*literal, *base);
+            copy_model(*reference, *base);
             Node* leaf = fast->leaf_of[b];
             for (unsigned r = rng() % 2 ? rng() % 400 : 0; r > 0 && leaf->weight <= 511; --r) {
                 increment_weight(*fast, leaf, 1);
-                increment_weight(*literal, literal->leaf_of[b], 1);
+                increment_weight(*reference, reference->leaf_of[b], 1);
             }
             if (leaf->weight > 511) continue;
             const int64_t left = 512 - leaf->weight;
@@ -1058,8 +1060,8 @@ TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
             const int64_t steps = leaf->weight - before;
             ASSERT_GE(steps, 1);
             ASSERT_LE(steps, run);
-            for (int64_t k = 0; k < steps; ++k) increment_weight(*literal, literal->leaf_of[b], 1);
-            ASSERT_TRUE(same_model(*fast, *literal)) << "value " << b << " after byte " << i << ", " << steps
+            for (int64_t k = 0; k < steps; ++k) increment_weight(*reference, reference->leaf_of[b], 1);
+            ASSERT_TRUE(same_model(*fast, *reference)) << "value " << b << " after byte " << i << ", " << steps
                                                      << " of " << run << " increments";
             (steps < run ? left_early : whole) += 1;
         }

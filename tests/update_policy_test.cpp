@@ -37,7 +37,7 @@ using Update = void (*)(CodeModel&, int32_t);
 
 class BothForms : public ::testing::TestWithParam<Update> {};
 
-INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symbol, &update_symbol_literal));
+INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symbol, &update_symbol_reference));
 
 TEST_P(BothForms, Abracadabra) {
     Update update = GetParam();
@@ -120,7 +120,7 @@ TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, AllValuesOnce,
-                         ::testing::Combine(::testing::Values(&update_symbol, &update_symbol_literal),
+                         ::testing::Combine(::testing::Values(&update_symbol, &update_symbol_reference),
                                             ::testing::Values(0, 1, 2)));
 
 TEST(UpdatePolicy, AfterAllValuesEachByteIsOneStepOf1024) {

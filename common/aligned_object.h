@@ -12,6 +12,8 @@
 #include <new>
 #include <type_traits>
 
+namespace vorek::detail {
+
 template <typename T>
 T* create_aligned() {
     static_assert(std::is_trivially_destructible<T>::value, "release frees without a destructor");
@@ -27,3 +29,5 @@ template <typename T>
 void release_aligned(T* object) {
     if (object) std::free(reinterpret_cast<void**>(object)[-1]);
 }
+
+}  // namespace vorek::detail

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace vorek::detail {
+
 struct CodeWordState {
     int span;        // positions from the start of the byte where the code word began
     int head_or;     // OR of the code word's bits in that first byte
@@ -63,3 +65,5 @@ inline int drop_ok_after(uint64_t code, int n, int pos, int drop_ok) {
     unsigned head_or = (code >> (n - (8 - pos))) != 0;  // the first 8 - pos bits lie in the first byte
     return drop_ok_at_end(static_cast<uint64_t>(span), static_cast<unsigned>(pos), head_or, tail_ones, drop_ok);
 }
+
+}  // namespace vorek::detail

@@ -1,6 +1,8 @@
-#include "bit_reader.h"
+#include "reference/bit_reader.h"
 
 #include <cstring>
+
+namespace vorek::detail {
 
 void bit_reader_init(BitReader& r) {
     std::memset(&r, 0, sizeof r);
@@ -48,3 +50,5 @@ int get_bit(BitReader& r, ByteSource in) {
     r.first_bit = 0;
     return result;
 }
+
+}  // namespace vorek::detail

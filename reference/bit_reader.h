@@ -10,8 +10,10 @@
 
 #include <cstddef>
 
-#include "byte_streams.h"
-#include "code_word.h"
+#include "reference/byte_streams.h"
+#include "common/code_word.h"
+
+namespace vorek::detail {
 
 struct BitReader {
     // Bytes 0..127: the window being delivered; 128 and 129: the lookahead.
@@ -29,3 +31,5 @@ struct BitReader {
 
 void bit_reader_init(BitReader& r);
 int get_bit(BitReader& r, ByteSource in);
+
+}  // namespace vorek::detail

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 
-#include "byte_streams.h"
-#include "code_word.h"
-#include "fault.h"
+#include "reference/byte_streams.h"
+#include "common/code_word.h"
+#include "common/fault.h"
+
+namespace vorek::detail {
 
 struct BitWriter {
     // Bit j of the held bits lies in outbuf[j / 8] under 0x80 >> (j % 8).
@@ -34,3 +36,5 @@ void put_bit(BitWriter& w, Fault& fault, unsigned char bit, ByteSink out);
 // Returns false when the reader would end the stream before its last code
 // word (the format's gap); the bytes written then do not decode back.
 bool finish_stream(BitWriter& w, Fault& fault, ByteSink out);
+
+}  // namespace vorek::detail

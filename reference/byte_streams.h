@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace vorek::detail {
+
 struct ByteSink {
     void* context;
     void (*write)(void* context, const unsigned char* data, size_t n);
@@ -14,3 +16,5 @@ struct ByteSource {
     void* context;
     size_t (*read)(void* context, unsigned char* data, size_t n);
 };
+
+}  // namespace vorek::detail
