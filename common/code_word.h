@@ -56,14 +56,4 @@ inline int drop_ok_at_end(uint64_t span, unsigned pos, unsigned head_or, unsigne
     return static_cast<int>(began_earlier & tail_ones & more);
 }
 
-// The same for a code word of n bits (1..64), first bit most significant in
-// `code`, whose first bit took position `pos`.
-inline int drop_ok_after(uint64_t code, int n, int pos, int drop_ok) {
-    int span = pos + n;
-    if (span <= 8) return 0;  // began in the boundary's byte
-    unsigned tail_ones = (~code & ((1u << (span % 8)) - 1)) == 0;
-    unsigned head_or = (code >> (n - (8 - pos))) != 0;  // the first 8 - pos bits lie in the first byte
-    return drop_ok_at_end(static_cast<uint64_t>(span), static_cast<unsigned>(pos), head_or, tail_ones, drop_ok);
-}
-
 }  // namespace vorek::detail

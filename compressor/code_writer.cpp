@@ -13,10 +13,10 @@ void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, b
 namespace {
 
 // drop_ok at the boundary after word k, which begins at bit `start`, given
-// drop_ok at its start: the same as drop_ok_after at every boundary, from
-// what the log keeps.  head_or counts only for span <= 16, where the code
-// word has at most 16 bits and all of them are in its last 64; beyond that
-// span > 16 makes the rule's last condition true whatever head_or is.
+// drop_ok at its start, by the boundary rule, from what the log keeps.
+// head_or counts only for span <= 16, where the code word has at most 16
+// bits and all of them are in its last 64; beyond that span > 16 makes the
+// rule's last condition true whatever head_or is.
 int drop_ok_after_word(const CodeWriter& w, uint64_t k, uint64_t start, int drop_ok) {
     uint64_t n = w.word_length[k % kCodeWordLog];
     unsigned pos = static_cast<unsigned>(start % 8);

@@ -173,6 +173,4 @@ void exchange_children(CodeModel& m, Node* node) {
 
 void order_children(CodeModel& m, Node* node) { order_children_inline<false>(m, node); }
 
-void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) { note_subtree_exchange_inline(m, a, b); }
-
 }  // namespace vorek::detail

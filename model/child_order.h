@@ -16,8 +16,8 @@ void exchange_children(CodeModel& m, Node* node);
 // Notes that `on`, a node on the known path, is about to move.
 void note_path_node_moved(CodeModel& m, const Node* on);
 
-// note_subtree_exchange, whose common case, neither node on the known path,
-// is inlined.
+// Called before two nodes exchange places in the tree: notes what that does
+// to the known path.  Its common case, neither node on it, is inlined.
 inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
     const LeftPath& lp = m.left_path;
     if (!lp.holds) return;

@@ -16,14 +16,17 @@ struct TextBuilder {
 };
 void TextBuilder::add(const char* s) { std::strncat(text, s, sizeof text - std::strlen(text) - 1); }
 
+// As a header of the program would declare them.
 struct CodeModel {
     int nodes;
 };
-void model_init(CodeModel& m) { m.nodes = 3; }
-
+void model_init(CodeModel& m);
 struct Fault {
     int code;
 };
+void set_fault(Fault& f, int code, const char* text);
+
+void model_init(CodeModel& m) { m.nodes = 3; }
 void set_fault(Fault& f, int code, const char*) { f.code = code + 1; }
 
 int main() {
