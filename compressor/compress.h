@@ -20,9 +20,9 @@ namespace vorek::detail {
 // records, so that each is read at an index the byte gives as it is; the
 // lengths 64 bits wide, as the writer adds them to 64-bit counts.
 struct KeptCodeWords {
-    uint64_t at[256];    // UINT64_MAX, which tree_changes never reaches: none kept
-    uint64_t bits[256];  // as CodeWordBits::bits
-    int64_t n[256];
+    uint64_t at[kByteValues];    // UINT64_MAX, which tree_changes never reaches: none kept
+    uint64_t bits[kByteValues];  // as CodeWordBits::bits
+    int64_t n[kByteValues];
 };
 
 }  // namespace vorek::detail

@@ -17,9 +17,9 @@ namespace {
 VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     // The kept code word's length is the leaf's depth.
-    Node* stop = fused_climb_counted<512, 2>(leaf, e.kept.n[c], [](const Node*, const Node*) {});
+    Node* stop = fused_climb_counted<kSeenIncrement, 2>(leaf, e.kept.n[c], [](const Node*, const Node*) {});
     put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
-    return !stop || increment_twice_512(e.model, leaf);
+    return !stop || increment_twice_seen(e.model, leaf);
 }
 
 // The same without a valid kept code word: the climb collects it (from the
@@ -28,7 +28,7 @@ VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
 VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb_seen<kSeenIncrement, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
@@ -38,7 +38,7 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
         k.bits[c] = cw.bits;
         k.n[c] = cw.n;
     }
-    return !stop || increment_twice_512(e.model, leaf);
+    return !stop || increment_twice_seen(e.model, leaf);
 }
 
 // Once every value is seen: one increment of 1024, whose climb collects
@@ -49,7 +49,7 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
 template <bool BranchFree>
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    bool ok = increment_climb<1024, false, BranchFree, false>(
+    bool ok = increment_climb<kAllSeenIncrement, false, BranchFree, false>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
         [&cw, &e, leaf](Node* n) {
             cw.add_rest(n->parent);  // n's own link is in
@@ -76,7 +76,7 @@ VOREK_HOT_INLINE bool encode_seen_all_from_table(vorek_encoder& e, Node* leaf) {
     const uint64_t bits = slot_first(slot) >> (kTableBits - depth);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (!increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth)) return false;
+    if (!increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth)) return false;
     put_short_code_word(e.writer, bits, depth);
     return true;
 }

@@ -62,13 +62,7 @@ inline bool has_children(const Node* n) { return links(n).left != nullptr; }
 // its top bit, 1 exactly when the code word's bit is 0; `back` is then -1,
 // else 0, and the link is read at that many links from `right`: left
 // (bit 0) or right (bit 1).
-// (The link is found from the node's address, as child_of finds it.)
-static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
-VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) {
-    const char* slot = reinterpret_cast<const char*>(&links(node)) + offsetof(NodeLinks, right) +
-                       back * static_cast<ptrdiff_t>(sizeof(Node*));
-    return *reinterpret_cast<const Node* const*>(slot);
-}
+VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) { return *child_link(node, 1 + back); }
 
 VOREK_HOT_INLINE const Node* portable_step(const Node* node, uint64_t& peek) {
     const ptrdiff_t back = -static_cast<ptrdiff_t>(peek >> 63);

@@ -39,9 +39,6 @@ int drop_ok_after_held_bits(const unsigned char* buf, size_t start, size_t n, in
     return drop_ok_after_bits(buf, start, n, drop_ok);
 }
 
-// Code words between two settlings of drop_ok in a run.
-constexpr unsigned kDropBatch = 256;
-
 // With `Table`, the first 8 bits come from the model's code table.
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
@@ -116,10 +113,10 @@ VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (AllSeen || (!SomeUnseen && m.unseen_count == 0)) return increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth);
+    if (AllSeen || (!SomeUnseen && m.unseen_count == 0)) return increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
-        if (!fused_climb_counted<512, 2>(leaf, depth, nothing)) return true;
-        return increment_twice_512(m, leaf);
+        if (!fused_climb_counted<kSeenIncrement, 2>(leaf, depth, nothing)) return true;
+        return increment_twice_seen(m, leaf);
     }
     if (Table)
         first_occurrence_untracked(d, b);
@@ -205,9 +202,9 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     unsigned char* const out_start = out;
     const uint32_t window_left = d.table.window_left;
     size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
-    size_t starts[kDropBatch];
+    size_t starts[kDropOkSettle];
     bool ok = true;
-    // The run goes in batches of at most kDropBatch code words, after each
+    // The run goes in batches of at most kDropOkSettle code words, after each
     // of which drop_ok is settled from the starts kept; the count of the
     // starts kept is also that of the budget used.  No
     // code word has more than kMaxCodeWordBits bits, so word j of a batch
@@ -218,7 +215,7 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     // as bit < limit at every batch's start.
     do {
         const size_t reach = (limit - bit + kMaxCodeWordBits - 1) / kMaxCodeWordBits;
-        const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
+        const size_t batch = std::min({budget, static_cast<size_t>(kDropOkSettle), reach});
         size_t* kept = starts;  // the next start's place
         size_t* const batch_end = starts + batch;
         // Each word is walked after the update of the one before, with no
@@ -258,15 +255,8 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
 
 // drop_ok at the boundary after the last of `count` code words that begin
 // at starts[0..count) and end at the next start or, for the last, at `end`,
-// given `drop_ok` at starts[0].  The rule at a boundary gives
-// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
-// tail_ones and rest come from the word's own bits and its boundary's byte
-// (drop_ok_at_end): so each word either fixes the value (0 or 1, the
-// same whatever drop_ok was at its start) or passes on the value at its
-// start.  The value after the last word is therefore that of the last word
-// that fixes it, or the one at starts[0] when none does; it is found from
-// the end, where the first word tried nearly always fixes it.  Every bit
-// it reads lies in the buffer, as the bits of the words themselves do.
+// given `drop_ok` at starts[0], by the walk back of code_word.h.  Every
+// bit it reads lies in the buffer, as the bits of the words themselves do.
 int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok) {
     for (unsigned j = count; j-- > 0;) {
         size_t start = starts[j];

@@ -19,13 +19,13 @@ Node* held_back_top(Node* leaf, int64_t steps) {
     for (; y && y->parent; y = y->parent) {
         const Node* nx = y->next;
         bool passes = nx == y->parent ? nx->weight > y->weight + 1 : nx->weight - y->weight - 1 >= steps;
-        if (passes && y->prev->weight == y->weight) passes = false;
+        if (passes && !alone_in_block<true>(y, y->weight)) passes = false;
         if (!passes)
             top = nullptr;
         else if (!top)
             top = y;
     }
-    if (y && y->prev->weight == y->weight) top = nullptr;  // the root has only the prev test
+    if (y && !alone_in_block<true>(y, y->weight)) top = nullptr;  // the root has only the prev test
     return top;
 }
 

@@ -53,8 +53,7 @@ inline int64_t unit_steps_below(const Node* n, const Node* top, int64_t max_k) {
             max_k = nx->weight - node->weight - 1;
             if (max_k <= 0) return 0;
         }
-        const Node* pv = node->prev;
-        if (pv && pv != child && pv->weight == node->weight) return 0;
+        if (node->prev != child && !alone_in_block(node, node->weight)) return 0;
     }
     return max_k;
 }

@@ -24,7 +24,6 @@
 
 namespace vorek::detail {
 
-constexpr unsigned kTableBits = 8;
 constexpr uint16_t kNoSlot = 0xFFFF;
 
 inline uint16_t table_slot_of(unsigned first, unsigned depth) { return static_cast<uint16_t>(first << 4 | depth); }

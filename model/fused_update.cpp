@@ -15,8 +15,7 @@ int64_t unit_steps_without_moves(const Node* n, int64_t max_k, const Node* watch
             }
         }
         if (max_k <= 0) return 0;
-        const Node* pv = node->prev;
-        if (pv && pv != child && pv->weight == node->weight) return 0;
+        if (node->prev != child && !alone_in_block(node, node->weight)) return 0;
     }
     return max_k;
 }

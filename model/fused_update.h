@@ -45,7 +45,7 @@ VOREK_HOT_INLINE bool fused_room(const Node* nx, const Node* p, int64_t w) {
 template <int64_t Amount, int Rounds>
 VOREK_HOT_INLINE bool fused_passes(const Node* n, const Node* p) {
     const int64_t w = n->weight;
-    return fused_room<Amount, Rounds>(n->next, p, w) && n->prev->weight != w;
+    return fused_room<Amount, Rounds>(n->next, p, w) && alone_in_block<true>(n, w);
 }
 
 // Takes back what the climb added, from the leaf up to the node that
@@ -61,9 +61,8 @@ inline Node* fused_undo(Node* leaf, Node* failed_at) {
 template <int64_t Amount, int Rounds, bool LeafHasPrev, typename Visit>
 VOREK_HOT_INLINE bool fused_leaf(Node* leaf, Node* parent, Visit& visit) {
     const Node* nx = leaf->next;
-    const Node* pv = leaf->prev;
     const int64_t w = leaf->weight;
-    if (!fused_room<Amount, Rounds>(nx, parent, w) || ((LeafHasPrev || pv) && pv->weight == w)) return false;
+    if (!fused_room<Amount, Rounds>(nx, parent, w) || !alone_in_block<LeafHasPrev>(leaf, w)) return false;
     leaf->weight = w + Amount * Rounds;
     visit(leaf, parent);
     return true;
@@ -176,11 +175,11 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
     if (m.unseen_count == 0) {
         // One increment: the climb takes the moveless nodes as cheaply as
         // the fused test would.
-        return increment_climb<1024>(m, leaf);
+        return increment_climb<kAllSeenIncrement>(m, leaf);
     }
     if (m.seen[b]) {
-        if (!fused_climb_seen<512, 2>(m, leaf, nothing)) return true;
-        return increment_twice_512(m, leaf);
+        if (!fused_climb_seen<kSeenIncrement, 2>(m, leaf, nothing)) return true;
+        return increment_twice_seen(m, leaf);
     }
     first();
     return !failed(m.fault);

@@ -20,7 +20,7 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
             exchange_list_positions(h, n);
         }
         // Leave the old block.
-        if (n->prev && n->prev->weight == n->weight)
+        if (!alone_in_block(n, n->weight))
             links(n).head->node = n->prev;
         else
             release_head_cell(m, links(n).head);
@@ -46,7 +46,9 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
 
 bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline<true>(m, n); }
 
-bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
+bool increment_twice_seen(CodeModel& m, Node* n) {
+    return increment_climb<kSeenIncrement>(m, n) && increment_climb<kSeenIncrement>(m, n);
+}
 
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.

@@ -34,15 +34,6 @@
 
 namespace vorek::detail {
 
-// &links(p).left, or &links(p).right when `right`, by an offset rather
-// than a choice: the compiler makes a branch of a choice between the two
-// addresses.
-static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
-inline Node** child_link(Node* p, bool right) {
-    return reinterpret_cast<Node**>(reinterpret_cast<char*>(&links(p)) + offsetof(NodeLinks, left) +
-                                    sizeof(Node*) * right);
-}
-
 // Step (1) of increment_weight for n, whose next has n's weight: the
 // exchange with its block's last node h, in the tree and in the list.
 // These are swap_subtrees(m, h, n) and exchange_list_positions(h, n) with
@@ -83,8 +74,8 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     Node* hpar = h->parent;
     Node* npar = n->parent;
     const bool keep_table = m.keep_table;
-    *child_link(hpar, links(hpar).left != h) = n;
-    *child_link(npar, links(npar).left != n) = h;
+    *child_link(hpar, ptrdiff_t{links(hpar).left != h}) = n;
+    *child_link(npar, ptrdiff_t{links(npar).left != n}) = h;
     h->parent = npar;
     n->parent = hpar;
     if (keep_table) table_exchanged(m, h, n);
@@ -135,7 +126,7 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
         return false;
     }
     Node* pv = n->prev;
-    const bool alone = !Moved && (!pv || pv->weight != w);
+    const bool alone = !Moved && alone_in_block(n, w);
     const bool joins = room == Amount;
     n->weight = w + Amount;
     if (alone) {
@@ -259,8 +250,7 @@ inline bool settle_without_branches(uint64_t tree_changes, uint32_t window_bytes
 // first node of the list is a leaf.
 template <int64_t Amount, bool Internal = false>
 inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    const Node* pv = n->prev;
-    if (room > Amount && (Internal || pv) && pv->weight != w) {
+    if (room > Amount && alone_in_block<Internal>(n, w)) {
         n->weight = w + Amount;
         return true;
     }
@@ -273,7 +263,7 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 template <int64_t Amount>
 VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
     const int64_t raised = w + Amount;
-    if (!(nx->weight > raised && n->prev->weight != w)) return false;
+    if (!(nx->weight > raised && alone_in_block<true>(n, w))) return false;
     n->weight = raised;
     return true;
 }
@@ -305,9 +295,8 @@ VOREK_HOT_INLINE size_t climb_balanced(Node*& n, Visit& visit) {
 // it takes then can fail here.
 template <int64_t Amount>
 VOREK_HOT_INLINE bool root_step(CodeModel& m, Node* n) {
-    Node* pv = n->prev;
-    if (pv->weight == n->weight) {
-        links(n).head->node = pv;
+    if (!alone_in_block<true>(n, n->weight)) {
+        links(n).head->node = n->prev;
         links(n).head = alloc_head_cell(m);
         links(n).head->node = n;
         n->weight += Amount;
@@ -438,9 +427,9 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n) {
     return increment_climb<Amount>(m, n, nothing, none);
 }
 
-// Two increment_climb<512>(m, n), the second only after a first without
+// Two increment_climb<kSeenIncrement>(m, n), the second only after a first without
 // fault; not inline: where the fused test of a repeated byte fails, which
 // is rare, the inner loops need not hold a climb of their own.
-bool increment_twice_512(CodeModel& m, Node* n);
+bool increment_twice_seen(CodeModel& m, Node* n);
 
 }  // namespace vorek::detail

@@ -25,8 +25,7 @@ bool passes_for(const Node* n, int64_t steps) {
         const Node* nx = node->next;
         if (nx && (nx == node->parent ? nx->weight <= node->weight + 1 : nx->weight - node->weight - 1 < steps))
             return false;
-        const Node* pv = node->prev;
-        if (pv && pv != child && pv->weight == node->weight) return false;
+        if (node->prev != child && !alone_in_block(node, node->weight)) return false;
     }
     return true;
 }
@@ -47,8 +46,8 @@ VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps
 // from some ancestor up pass for the rest of the ramp, the calls climbing
 // only below it.
 void ramp(CodeModel& m, Node* leaf) {
-    while (leaf->weight <= 511) {
-        const int64_t left = 512 - leaf->weight;
+    while (leaf->weight < kRampEnd) {
+        const int64_t left = kRampEnd - leaf->weight;
         if (Node* top = held_back_top(leaf, left)) {
             if (!climb_run_below(m, leaf, top, left)) return;
             continue;
@@ -102,14 +101,14 @@ Node* top_up(CodeModel& m, Node* leaf) {
     // The weight of the leaf's parent with what it is owed: while increments
     // are held back it is top's parent, and the leaf, outside top's
     // subtree, does not move.
-    for (int64_t owed_weight; (owed_weight = leaf->parent->weight + (top ? done : 0)) <= 1023;) {
+    for (int64_t owed_weight; (owed_weight = leaf->parent->weight + (top ? done : 0)) < kTopUpEnd;) {
         if (first)
             m.list_start = first;
         else
             refresh_list_start(m);
         Node* x = m.list_start;
         if (x == leaf) break;
-        const int64_t watch_room = 1024 - owed_weight;
+        const int64_t watch_room = kTopUpEnd - owed_weight;
         if (top && done == run) settle();
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
@@ -174,11 +173,11 @@ void first_occurrence(CodeModel& m, int32_t b) {
         refresh_list_start(m);
     --m.unseen_count;
     // The last unseen value fails this shape test by construction.
-    bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;
+    bool shaped = leaf->weight >= kRampEnd && leaf->parent->weight == kTopUpEnd;
     if (!shaped && m.unseen_count != 0) return set_fault(m.fault, VOREK_E_SHAPE, " magor error \n");
     m.seen[b] = 1;
-    if (fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {}))
-        increment_climb<512>(m, leaf);
+    if (fused_climb<kSeenIncrement, 1>(m, leaf, [](const Node*, const Node*) {}))
+        increment_climb<kSeenIncrement>(m, leaf);
 }
 
 }  // namespace
