@@ -17,7 +17,8 @@ namespace {
 VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     // The kept code word's length is the leaf's depth.
-    Node* stop = fused_climb_counted<kSeenIncrement, 2>(leaf, e.kept.n[c], [](const Node*, const Node*) {});
+    Node* stop = fused_climb<kSeenIncrement, 2, true, true>(e.model, leaf, [](const Node*, const Node*) {},
+                                                          static_cast<size_t>(e.kept.n[c]));
     put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
     return !stop || increment_twice_seen(e.model, leaf);
 }
@@ -28,7 +29,7 @@ VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
 VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    Node* stop = fused_climb_seen<kSeenIncrement, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb<kSeenIncrement, 2, true>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
@@ -160,15 +161,20 @@ void review_window(vorek_encoder& e) {
     e.window_left = kTableWindow;
 }
 
+// encode_all_seen for the way the last review chose: the table is kept
+// only with the first settle without branches (review_window).  One
+// dispatch, as the decoder's (decode.cpp).
+const unsigned char* encode_all_seen_chosen(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
+    if (e.model.keep_table) return encode_all_seen<true, true>(e, p, end);
+    if (e.branch_free) return encode_all_seen<true, false>(e, p, end);
+    return encode_all_seen<false, false>(e, p, end);
+}
+
 // encode_all_seen in windows, each climbing the way the one before chose.
 const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         const unsigned char* stop = static_cast<size_t>(end - p) > e.window_left ? p + e.window_left : end;
-        const unsigned char* at;
-        if (e.model.keep_table)
-            at = encode_all_seen<true, true>(e, p, stop);
-        else
-            at = e.branch_free ? encode_all_seen<true, false>(e, p, stop) : encode_all_seen<false, false>(e, p, stop);
+        const unsigned char* at = encode_all_seen_chosen(e, p, stop);
         e.window_left -= static_cast<uint32_t>(at - p);
         p = at;
         if (failed(e.model.fault)) break;

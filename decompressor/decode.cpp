@@ -100,22 +100,27 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // reached, taken as it is: leaf_of[b] is that same record (model_init
 // names each byte's leaf there and sets its symbol, and neither changes
 // after it), so the climb starts without the loads of the symbol and of
-// leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
-// value has been seen, which stays so (a value once seen is never unseen
-// again), so unseen_count is 0 and goes untested.  `SomeUnseen`: some
-// value is known to be unseen, so unseen_count goes untested too (the runs
-// end after the first occurrence that leaves none).  `depth` is the leaf's,
-// the bits the walk took, for the climbs that count (increment_climb.h).
-template <bool Table, bool AllSeen = false, bool BranchFree = false, bool SomeUnseen = false>
+// leaf_of, which would lie on its way from the walk's end.  `depth` is the
+// leaf's, the bits the walk took, for the climbs that count
+// (increment_climb.h).
+//
+// What the caller knows of the values seen, so that unseen_count goes
+// untested: `all` have been seen, which stays so (a value once seen is
+// never unseen again); `some_unseen`, as the runs know until the first
+// occurrence that leaves none, after which they end; or `unknown`.
+enum class Seen { unknown, some_unseen, all };
+
+template <bool Table, Seen Known = Seen::unknown, bool BranchFree = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
     CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (AllSeen || (!SomeUnseen && m.unseen_count == 0)) return increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth);
+    if (Known == Seen::all || (Known == Seen::unknown && m.unseen_count == 0))
+        return increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
-        if (!fused_climb_counted<kSeenIncrement, 2>(leaf, depth, nothing)) return true;
+        if (!fused_climb<kSeenIncrement, 2, true, true>(m, leaf, nothing, depth)) return true;
         return increment_twice_seen(m, leaf);
     }
     if (Table)
@@ -229,7 +234,7 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
             const int32_t b = leaf_byte(d.model, w.leaf);
             *out++ = static_cast<unsigned char>(b);
             const bool first = !AllSeen && !d.model.seen[b];
-            if (!decoder_update<Table, AllSeen, BranchFree, !AllSeen>(d, w.leaf, b, w.depth)) {
+            if (!decoder_update<Table, AllSeen ? Seen::all : Seen::some_unseen, BranchFree>(d, w.leaf, b, w.depth)) {
                 ok = false;
                 break;
             }
@@ -249,6 +254,23 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     d.input.bit = bit;
     d.drop_ok = drop_ok;
     return out;
+}
+
+// The run for the way the last review chose: the table kept or not, every
+// value seen or not, and with every value seen, the first settle with or
+// without branches (while a value is unseen, every climb settles with
+// branches).  One dispatch rather than a table of functions, which would
+// be the library's one writable object before relocation.
+unsigned char* decode_run_chosen(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
+    const bool all_seen = d.model.unseen_count == 0;
+    switch (d.model.keep_table << 2 | all_seen << 1 | (all_seen && d.table.branch_free)) {
+        case 0b000: return decode_run<false, false>(d, out, out_end, limit);
+        case 0b010: return decode_run<false, true>(d, out, out_end, limit);
+        case 0b011: return decode_run<false, true, true>(d, out, out_end, limit);
+        case 0b100: return decode_run<true, false>(d, out, out_end, limit);
+        case 0b110: return decode_run<true, true>(d, out, out_end, limit);
+        default: return decode_run<true, true, true>(d, out, out_end, limit);
+    }
 }
 
 }  // namespace
@@ -297,18 +319,7 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
             const size_t limit = 8 * (s.len - kMargin + 1);
             unsigned char* const at = out + pos;
             unsigned char* const out_end = out + size;
-            const bool all_seen = d.model.unseen_count == 0;
-            const bool branch_free = d.table.branch_free;
-            unsigned char* end;
-            if (!all_seen)
-                end = d.model.keep_table ? decode_run<true, false>(d, at, out_end, limit)
-                                         : decode_run<false, false>(d, at, out_end, limit);
-            else if (branch_free)
-                end = d.model.keep_table ? decode_run<true, true, true>(d, at, out_end, limit)
-                                         : decode_run<false, true, true>(d, at, out_end, limit);
-            else
-                end = d.model.keep_table ? decode_run<true, true>(d, at, out_end, limit)
-                                         : decode_run<false, true>(d, at, out_end, limit);
+            unsigned char* end = decode_run_chosen(d, at, out_end, limit);
             pos = static_cast<size_t>(end - out);
             continue;
         }

@@ -14,30 +14,14 @@ void refresh_list_start(CodeModel& m) {
 
 namespace {
 
-constexpr int64_t kNoLimit = INT64_MAX;
-
-// Whether unit_steps_without_moves(n, steps, none, 0) is `steps`, for steps
-// >= 1: its limit only falls, so it ends at steps exactly when no node
-// gives a 0 or a room below steps; the walk stops at the first that does.
-bool passes_for(const Node* n, int64_t steps) {
-    const Node* child = nullptr;
-    for (const Node* node = n; node; child = node, node = node->parent) {
-        const Node* nx = node->next;
-        if (nx && (nx == node->parent ? nx->weight <= node->weight + 1 : nx->weight - node->weight - 1 < steps))
-            return false;
-        if (node->prev != child && !alone_in_block(node, node->weight)) return false;
-    }
-    return true;
-}
-
 // Where the top-up's increments can be held back for `steps` calls: the
 // child of the leaf's parent on x's way, when x lies below the parent, and
-// that child passes unit_steps_without_moves for `steps`; none otherwise.
+// that child passes unit_steps for `steps`; none otherwise.
 // The leaf's parent is then among the nodes held back.
 VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps) {
     Node* c = x;
     while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || !passes_for(c, steps)) return nullptr;
+    if (!c->parent || unit_steps(c, nullptr, steps) != steps) return nullptr;
     return c;
 }
 
@@ -52,9 +36,9 @@ void ramp(CodeModel& m, Node* leaf) {
             if (!climb_run_below(m, leaf, top, left)) return;
             continue;
         }
-        int64_t k = unit_steps_without_moves(leaf, left, nullptr, 0);
+        int64_t k = unit_steps(leaf, nullptr, left);
         if (k > 0) {
-            add_along_path(leaf, k);
+            add_up_to(leaf, m.root, k);
         } else if (!increment_climb<1>(m, leaf)) {
             return;
         }
@@ -95,7 +79,7 @@ Node* top_up(CodeModel& m, Node* leaf) {
     Node* top = nullptr;
     int64_t run = 0, done = 0;
     auto settle = [&] {
-        if (top) add_along_path(top->parent, done);
+        if (top) add_up_to(top->parent, m.root, done);
         top = nullptr;
     };
     // The weight of the leaf's parent with what it is owed: while increments
@@ -118,11 +102,11 @@ Node* top_up(CodeModel& m, Node* leaf) {
             done = 0;
         }
         if (top) {
-            // For x below top whose next has x's weight, unit_steps_below
+            // For x below top whose next has x's weight, unit_steps
             // gives 0 at x (next its parent: not heavier by more than 1;
             // any other next: a room of -1), so it is not asked.
             const bool shares = x != top && x->next->weight == x->weight;
-            int64_t k = shares ? 0 : unit_steps_below(x, top, run - done);
+            int64_t k = shares ? 0 : unit_steps(x, top, run - done);
             if (k > 0) {
                 add_up_to(x, top, k);
                 done += k;
@@ -142,9 +126,9 @@ Node* top_up(CodeModel& m, Node* leaf) {
             }
             continue;
         }
-        int64_t k = unit_steps_without_moves(x, kNoLimit, leaf->parent, watch_room);
+        int64_t k = unit_steps<true>(x, nullptr, kNoLimit, leaf->parent, watch_room);
         if (k > 0) {
-            add_along_path(x, k);
+            add_up_to(x, m.root, k);
             first = x;
         } else {
             first = x->next->weight == x->weight ? links(x).head->node : x;

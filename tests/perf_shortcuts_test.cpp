@@ -748,7 +748,7 @@ TEST(PerfShortcuts, FusedClimbIsTwoIncrementsOrNothing) {
             if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*fused, *base);
                 std::vector<int> visited, path;
-                Node* stop = fused_climb_seen<512, 2>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
+                Node* stop = fused_climb<512, 2, true>(*fused, fused->leaf_of[c], [&](const Node* n, const Node* p) {
                     EXPECT_EQ(n->parent, p);
                     visited.push_back(node_index(*fused, n));
                 });
@@ -795,10 +795,10 @@ TEST(PerfShortcuts, CountedClimbsAreTheClimbs) {
             if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*counted, *base);
                 copy_model(*tested, *base);
-                Node* a = fused_climb_counted<512, 2>(counted->leaf_of[c], depth, [&](const Node* n, const Node*) {
-                    seen_counted.push_back(node_index(*counted, n));
-                });
-                Node* b = fused_climb_seen<512, 2>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
+                Node* a = fused_climb<512, 2, true, true>(
+                    *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
+                    depth);
+                Node* b = fused_climb<512, 2, true>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
                     seen_tested.push_back(node_index(*tested, n));
                 });
                 ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
@@ -1054,7 +1054,7 @@ TEST(PerfShortcuts, HeldBackRunMatchesIncrements) {
             ASSERT_NE(top, fast->root);
             // The top passes for the rest of the ramp.
             const int64_t run = left;
-            ASSERT_EQ(unit_steps_without_moves(top, left, nullptr, 0), run);
+            ASSERT_EQ(unit_steps(top, nullptr, left), run);
             const int64_t before = leaf->weight;
             ASSERT_TRUE(climb_run_below(*fast, leaf, top, run)) << fast->fault.text;
             const int64_t steps = leaf->weight - before;
