@@ -130,11 +130,6 @@ VOREK_NO_INLINE VOREK_LINE_ALIGNED const unsigned char* encode_all_seen(vorek_en
     return p;
 }
 
-// The table's work in a window beyond which it is put aside, as in the
-// decoder, for a first rest of 1 window.
-constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
-constexpr uint32_t kTableRest = 1;
-
 // After each window of kTableWindow bytes: the climbs' settle, chosen anew
 // (settle_without_branches), and with it the use of the code table.  The
 // table is kept where the tree changes often, as on incompressible input,
@@ -145,15 +140,7 @@ constexpr uint32_t kTableRest = 1;
 void review_window(vorek_encoder& e) {
     CodeModel& m = e.model;
     e.branch_free = settle_without_branches(m.tree_changes - e.window_tree_at, kTableWindow);
-    bool table = e.branch_free;
-    if (m.keep_table && m.table_work > e.table_work_limit) {
-        table_rest_begins(e.table_rest);
-        table = false;
-    } else if (m.keep_table) {
-        table_window_passed(e.table_rest);
-    } else if (!table_rest_over(e.table_rest)) {
-        table = false;
-    }
+    const bool table = table_review(e.table_rest, m.keep_table, m.table_work > e.table_work_limit, e.branch_free);
     if (table && !m.keep_table) table_build(m);
     m.keep_table = table;
     m.table_work = 0;
@@ -192,7 +179,7 @@ void encoder_init(vorek_encoder& e) {
     e.window_left = kTableWindow;
     e.window_tree_at = e.model.tree_changes;
     e.table_work_limit = kTableWorkLimit;
-    e.table_rest = table_rest_of(kTableRest);
+    e.table_rest = table_rest_of(kTableFirstRest);
     e.branch_free = false;
     e.result = VOREK_OK;
     e.ended = false;

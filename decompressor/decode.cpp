@@ -52,12 +52,8 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
-// The table is put aside once its work in a window exceeds
-// kTableWorkPerByte units a byte (code_table.h), for a first rest of
-// kTableRest windows.
-constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
-constexpr uint32_t kTableRest = 16;
-
+// The decoder looks at the table's work after each batch of a run rather
+// than at the review, and puts it aside there (code_table.h's policy).
 void put_table_aside(vorek_decoder& d) {
     d.model.keep_table = false;
     table_rest_begins(d.table.rest);
@@ -70,12 +66,10 @@ void put_table_aside(vorek_decoder& d) {
 void review_table(vorek_decoder& d) {
     TableUse& t = d.table;
     CodeModel& m = d.model;
-    if (m.keep_table) {
-        table_window_passed(t.rest);
-    } else if (table_rest_over(t.rest)) {
-        table_build(m);
-        m.keep_table = true;
-    }
+    // The work beyond the limit has put the table aside already.
+    const bool table = table_review(t.rest, m.keep_table, false, true);
+    if (table && !m.keep_table) table_build(m);
+    m.keep_table = table;
     t.branch_free = settle_without_branches(m.tree_changes - t.tree_at, kTableWindow);
     t.tree_at = m.tree_changes;
     m.table_work = 0;
@@ -301,7 +295,7 @@ void decoder_init(vorek_decoder& d) {
     d.input_ended = false;
     d.done = false;
     d.table.window_left = kTableWindow;
-    d.table.rest = table_rest_of(kTableRest);
+    d.table.rest = table_rest_of(kTableFirstRest);
     d.table.work_limit = kTableWorkLimit;
     d.result = VOREK_OK;
 }

@@ -516,6 +516,8 @@ TEST(PerfShortcuts, EncoderCodeWordsFromTheTable) {
     for (uint32_t limit : {uint32_t{16 * 4096}, uint32_t{256}}) {
         vt::Encoder e = vt::new_encoder();
         e->table_work_limit = limit;
+        // Rests of 1 window and more, so that the trials come often.
+        e->table_rest = table_rest_of(1);
         Bytes stream(vorek_compress_bound(input.size()));
         vorek_output o{stream.data(), stream.size(), 0};
         long shallow = 0, deep = 0, taken_up = 0, aside = 0;
