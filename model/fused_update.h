@@ -186,7 +186,7 @@ void update_first_occurrence(CodeModel& m, int32_t b);
 
 // update_symbol, for the inner loops of the encoder and the decoder, with
 // `first()` in place of update_first_occurrence(m, b) for a first
-// occurrence.  Returns false at a fault, which only the step-by-step paths
+// occurrence.  Returns false at a fault, which only increment_weight
 // can meet.
 template <typename First>
 VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first) {

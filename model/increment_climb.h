@@ -59,8 +59,8 @@ namespace vorek::detail {
 // before the climb reads them.
 //
 // `LeafEnd`: h, when a leaf, is told from the path's start by its place
-// (note_block_end_exchange), as the climbs do.  The step-by-step exchange
-// and the first step below a first occurrence's top keep the mark: with the
+// (note_block_end_exchange), as the climbs do.  swap_subtrees and the
+// first step below a first occurrence's top keep the mark: with the
 // place in every exchange, the 256 byte values once took 43,000
 // instructions more, for nothing.
 template <bool LeafEnd = false>
@@ -121,7 +121,7 @@ bool move_to_block_end(CodeModel& m, Node* n);
 // node of the block, of weight w either way.
 template <int64_t Amount, bool Moved = false>
 inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+    if (room < Amount) {  // the order check fails: increment_weight reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
@@ -185,7 +185,7 @@ VOREK_HOT_INLINE T* pick(bool c, T* a, T* b) {
 // whatever the case, so that the top can be read without a test.
 template <int64_t Amount>
 VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+    if (room < Amount) {  // the order check fails: increment_weight reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }

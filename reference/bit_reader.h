@@ -4,8 +4,7 @@
 // word from the same boundary rule the writer follows.  Bits asked for
 // beyond the end of the file are 1 bits.
 //
-// This is the step-by-step form, one bit per call: the reference that the
-// decoder is tested against.
+// The reference form, one bit per call, that the decoder is tested against.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 // 0 bits, or left out when it holds only 1 bits of a last code word that
 // began in an earlier byte and the boundary rule (code_word.h) allows it.
 //
-// This is the step-by-step form, one bit per call: the reference that the
-// encoder's code writer is tested against.
+// The reference form, one bit per call, that the encoder's code writer is
+// tested against.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// Where the step-by-step writer and reader put and get their bytes: the
+// Where the reference writer and reader put and get their bytes: the
 // caller's callbacks, so the core itself touches no file.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Helpers shared by the unit tests: compression and decompression in memory
 // through the public calls (whole buffers, or streaming in chunks of a
-// given size into output space of a given size), the step-by-step forms
+// given size into output space of a given size), the reference forms
 // over byte vectors, text sinks that collect into strings, code words read
 // off the current tree, the report of a failed check, and a full
 // consistency check of a model that does not rely on check_list.
@@ -300,7 +300,7 @@ inline Bytes decompress_streaming(const Bytes& stream, size_t chunk, size_t spac
     return decode_stream(dec.get(), stream, chunk, space).bytes;
 }
 
-// ---- The step-by-step forms --------------------------------------------------
+// ---- The reference forms --------------------------------------------------
 
 // compress_reference on a model and writer of its own.  Any result but
 // VOREK_OK and VOREK_E_GAP fails the test.

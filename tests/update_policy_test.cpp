@@ -32,7 +32,7 @@ TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FirstByte, ::testing::Values(0, 1, 0x61, 127, 128, 255));
 
-// update_symbol and its step-by-step form must both give the examples.
+// update_symbol and its reference form must both give the examples.
 using Update = void (*)(CodeModel&, int32_t);
 
 class BothForms : public ::testing::TestWithParam<Update> {};

@@ -94,7 +94,7 @@ WalkedCodeWord walked_code_word(const CodeModel& m, int c) {
 
 // The encoder keeps a byte's code word while tree_changes stands still:
 // before every byte, each code word it holds as valid is the one walked
-// from the tree, and the stream is the step-by-step writer's.  The inputs
+// from the tree, and the stream is the reference writer's.  The inputs
 // use many of the kept words.
 TEST(Encode, KeptCodeWordsAreThoseOfTheTree) {
     std::vector<Bytes> all = inputs();
@@ -126,7 +126,7 @@ TEST(Encode, KeptCodeWordsAreThoseOfTheTree) {
 // Where the encoder keeps the code table (in the windows of a tree that
 // changes often) a leaf at depth 8 or less has its code word from the
 // table and a deeper one from the climb, which keeps the table in step all
-// the same: the stream is the step-by-step writer's, the table is the
+// the same: the stream is the reference writer's, the table is the
 // tree's at every thousandth byte, and both kinds of leaves are met with
 // the table kept.  With a low limit of the table's work it is also put
 // aside and taken up again, with the same stream.  A reset then leaves

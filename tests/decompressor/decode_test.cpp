@@ -54,7 +54,7 @@ TEST(Decode, DecoderReadsAnyBytesAlike) {
 
 
 // The decoder's model after a whole stream, against the reference update over
-// the same bytes, and its output against the input and the step-by-step
+// the same bytes, and its output against the input and the reference
 // reader's, whole and streamed.
 TEST(Decode, DecoderMatchesReferenceOnEveryInput) {
     std::mt19937 rng(31);

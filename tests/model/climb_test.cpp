@@ -19,7 +19,7 @@ namespace {
 
 // Once every value is seen, both coders settle the climb's first node
 // without branches through the windows after random bytes and with them
-// after skewed ones; the streams are the step-by-step writer's and decode
+// after skewed ones; the streams are the reference writer's and decode
 // to the input either way.
 TEST(Climb, ClimbsChooseTheirSettleByTheInput) {
 #ifdef VOREK_SMALL_BUFFERS
