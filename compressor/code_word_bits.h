@@ -1,5 +1,9 @@
 // The code word of a leaf, collected link by link while the encoder climbs
 // from the leaf to the root, and handed to the code writer whole.
+//
+// Shortcuts here: proof / reference form / test
+//   the code word collected on the climb: CodeWordBits' comment / emit_path
+//     (reference/compress.cpp) / Encode.CodeWordBitsCollectsEveryDepth
 #pragma once
 
 #include <cstdint>

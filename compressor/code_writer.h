@@ -2,6 +2,12 @@
 // into a buffer that the caller drains.  The bytes and the end of the
 // stream are exactly those of the bit writer (bit_writer.h); only the
 // moments at which bytes are handed out differ.
+//
+// Shortcuts here: proof / reference form / test
+//   whole code words through an accumulator: the bit order of append_bits
+//     / put_bit (reference/bit_writer.h) / CodeWriter.CodeWriterMatchesBitWriter
+//   drop_ok settled every kDropOkSettle words: the walk back of code_word.h
+//     / put_bit / CodeWriter.CodeWriterSettlesDropOkLikeBitWriter
 #pragma once
 
 #include <cstddef>

@@ -18,7 +18,8 @@ namespace vorek::detail {
 // collect the same bits.  Only code words of at most 32 bits are kept: they
 // go to the code writer in one piece.  Three arrays rather than one of
 // records, so that each is read at an index the byte gives as it is; the
-// lengths 64 bits wide, as the writer adds them to 64-bit counts.
+// lengths 64 bits wide, as the writer adds them to 64-bit counts.  Test:
+// Encode.KeptCodeWordsAreThoseOfTheTree.
 struct KeptCodeWords {
     uint64_t at[kByteValues];    // UINT64_MAX, which tree_changes never reaches: none kept
     uint64_t bits[kByteValues];  // as CodeWordBits::bits

@@ -1,6 +1,13 @@
 // The encoder's inner loop: each byte's code word, kept from the byte's
 // last one while the tree stands, read from the code table where the model
 // keeps one, or collected on a climb, and its update.
+//
+// Shortcuts here: proof / reference form / test
+//   kept code words: KeptCodeWords (compress.h) / emit_path
+//     / Encode.KeptCodeWordsAreThoseOfTheTree
+//   code words from the code table: encode_seen_all_from_table / emit_path
+//     / Encode.EncoderCodeWordsFromTheTable
+//   the whole stream / compress_reference / CodeWriter.CompressorWritesTheSameStreams
 #include "model/code_table.h"
 #include "compressor/code_word_bits.h"
 #include "compressor/compress.h"

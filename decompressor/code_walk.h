@@ -2,6 +2,13 @@
 // bits of its input buffer: one 64-bit load at the byte where the walk
 // begins, stepped through a bit at a time, and beyond that bit by bit
 // from the buffer.
+//
+// Shortcuts here: proof / reference form / test
+//   the marked peek and its step: mark() and step() below / decode_symbol
+//     (reference/decompress.cpp) / CodeWalk.DecoderWalkStepTakesTheTopBit,
+//     CodeWalk.DecoderWalkReachesEveryDepth
+//   a leaf told by its left link: has_children / the symbol
+//     / CodeWalk.LeavesAloneHaveNoChildren
 #pragma once
 
 #include <cstddef>
@@ -41,7 +48,7 @@ static_assert(kWalkPeekBits % 8 == 0 && kWalkPeekBits <= kPeekBits, "the walk st
 // is never one that it uses.  Each step shifts the peek left by one, which
 // carries the mark up with it and fills in 0 bits below: the bits taken so
 // far are the mark's position, ctz(peek), and the steps need no count of
-// their own.
+// their own.  Test: CodeWalk.DecoderWalkReachesEveryDepth.
 inline uint64_t mark(uint64_t bits) { return ~bits | 1; }
 
 inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
@@ -54,7 +61,7 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
 // a node into a link that held one.  So the walk tells a leaf by its left
 // link, which takes one compare with memory at each step, where the test
 // of the symbol keeps the symbol in a register for the leaf's use and
-// costs a load besides.
+// costs a load besides.  Test: CodeWalk.LeavesAloneHaveNoChildren.
 inline bool has_children(const Node* n) { return links(n).left != nullptr; }
 
 // One step of the walk: the link from `node` by the top bit of the

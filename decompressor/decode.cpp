@@ -3,6 +3,13 @@
 // which follows every change of the tree, and climbs from the leaf that
 // the walk reached.  Near the end of what it holds it goes bit by bit, and
 // decodes only what is certain.
+//
+// Shortcuts here: proof / reference form / test
+//   runs without bound checks: the margin (common/bounds.h) and decode_run's
+//     batches / decompress_reference / Decode.DecoderReadsAnyBytesAlike,
+//     Decode.DecoderMatchesReferenceOnEveryInput, tests/buffer_edges_test.cpp
+//   drop_ok settled once a batch: the walk back of common/code_word.h
+//     / get_bit / Decode.DropOkSettledOnceMatchesEveryBoundary
 #include <algorithm>
 #include <cstring>
 

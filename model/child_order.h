@@ -1,6 +1,11 @@
 // The child-order pass, run on both former parents after every subtree
 // exchange, written so that its common case, nothing to mend on the path
 // and children that stay as they are, is inlined where the exchange is.
+//
+// Shortcuts here: proof / reference form / test
+//   the first phase skipped or mended (LeftPath, model.h): note_path_node_moved
+//     and mend_path_from (child_order.cpp) / the whole walk, with
+//     child_order_shortcut off / tests/model/child_order_shortcut_test.cpp
 #pragma once
 
 #include "model/model.h"

@@ -22,7 +22,12 @@
 // below top weighs at most as much as top), so adding them late changes
 // nothing.  This holds while the leaf stays below top: an exchange below top
 // with a block end h outside top's subtree would carry the leaf's path out,
-// so the climb stops before it and hands over to the full climb.
+// so the climb stops before it and hands over to the full climb.  Test:
+// FirstOccurrence.HeldBackRunMatchesIncrements.
+//
+// Shortcuts here: proof / reference form / test
+//   climb_below, climb_run_below: "Why it is exact" above / increments of 1
+//     one by one / FirstOccurrence.HeldBackRunMatchesIncrements
 #pragma once
 
 #include "model/fused_update.h"

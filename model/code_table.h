@@ -15,6 +15,13 @@
 // else those of its two children.  Placing a node therefore places its
 // subtree down to depth 8, and takes the slots away from the nodes below.
 // While keep_table is off nothing is kept, and table_build makes it anew.
+//
+// Shortcuts here: proof / reference form / test
+//   the table kept in step with the tree: the placing above / table_build,
+//     the walk from the root / CodeTable.CodeTableFollowsEveryUpdate,
+//     Decode.DecoderTableIsTheTreesBetweenCalls, Encode.EncoderCodeWordsFromTheTable
+//   the policy (table_review): its numbers' comments / no table
+//     / Decode.LongInputsSwitchTheTable, Decode.TableRestsGrowWhileItFails
 #pragma once
 
 #include <algorithm>

@@ -19,6 +19,14 @@
 // When every node passes, each call releases each node's cell and takes it
 // straight back from the free list, so the cells, the list and the tree are
 // exactly as the calls would leave them, and only the weights change.
+//
+// Shortcuts here: proof / reference form / test
+//   fused_climb: "Why the test is exact" above / Rounds calls of
+//     increment_weight / FusedClimb.* (tests/model/fused_climb_test.cpp)
+//   LeafHasPrev: fused_climb's comment / the tested prev
+//     / FirstOccurrence.SeenLeafIsNeverFirstWhileValuesAreUnseen
+//   unit_steps, add_up_to: the runs' comment (below) / increments of 1 one by
+//     one (reference/update.cpp) / tests/model/update_test.cpp
 #pragma once
 
 #include "model/increment_climb.h"

@@ -22,7 +22,20 @@
 //  - not alone, joins: the cell goes to n->prev; n takes n->next's cell.
 // Step (4) is tested before anything of n changes; a node that would fail
 // is handed to increment_weight, which from that node on does what it
-// would have done from the start, and records the fault.
+// would have done from the start, and records the fault.  Tests:
+// tests/model/climb_test.cpp, and update_test.cpp for whole streams.
+//
+// Shortcuts here: proof / reference form / test
+//   increment_climb: "Why it is exact" above / increment_weight (increment.cpp)
+//     / tests/model/climb_test.cpp, update_test.cpp
+//   move_to_block_end_inline: its comment / swap_subtrees and
+//     exchange_list_positions / Climb.MoveToBlockEndIsTheExchange
+//   settle_first, settle_moved (selects): their comments / settle
+//     / Climb.ClimbsFirstSettleMatchesIncrement
+//   Counted, climb_balanced: increment_climb's comment / the climb that tests
+//     each node for the root / Climb.CountedClimbsAreTheClimbs
+//   settle_without_branches: its comment / either settle
+//     / Climb.ClimbsChooseTheirSettleByTheInput
 #pragma once
 
 #include <cstddef>
@@ -49,6 +62,7 @@ namespace vorek::detail {
 // When h is n's next, the first two writes land in h and n themselves and
 // the later ones overwrite them: the result is np, h, n, hn, as
 // exchange_list_positions makes it.  Returns false at a fault.
+// Test: Climb.MoveToBlockEndIsTheExchange.
 //
 // `parent` and `next` are set to n's parent and next as the exchange
 // leaves them, hpar and hn, so that the climb goes on without loading
@@ -182,7 +196,8 @@ VOREK_HOT_INLINE T* pick(bool c, T* a, T* b) {
 // last case with an empty free list takes a pool cell, which can fail; an
 // empty free list, which comes only while the cells in use are as many as
 // ever taken from the pool, is handed to settle() before anything changes,
-// whatever the case, so that the top can be read without a test.
+// whatever the case, so that the top can be read without a test.  Test:
+// Climb.ClimbsFirstSettleMatchesIncrement (and settle_moved's below).
 template <int64_t Amount>
 VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     if (room < Amount) {  // the order check fails: increment_weight reports it

@@ -74,7 +74,8 @@ struct HeadCell {
 // on it.  With no change and start at list_start,
 // the first phase would change nothing; `clean` names start while that is
 // so, with the shortcut on and no change known, and is none otherwise, so
-// that one comparison with list_start tells.
+// that one comparison with list_start tells.  Test:
+// tests/model/child_order_shortcut_test.cpp.
 enum class PathChange : uint8_t { none, node_moved, children_exchanged };
 struct LeftPath {
     bool holds;
@@ -174,7 +175,8 @@ VOREK_HOT_INLINE const Node* child_of(const Node* n, unsigned bit) { return *chi
 // is then alone.  `HasPrev`: n is known to have a prev (an internal node,
 // or a leaf known not to be first), and no test of it is made.  Every
 // shortcut of the climbs that leaves a node's block and cell as they are
-// rests on this test (tests/model/alone_in_block_test.cpp).
+// rests on this test (tests/model/climb_test.cpp, fused_climb_test.cpp and
+// first_occurrence_test.cpp hold them to increment_weight).
 template <bool HasPrev = false>
 VOREK_HOT_INLINE bool alone_in_block(const Node* n, int64_t w) {
     const Node* pv = n->prev;

@@ -1,5 +1,10 @@
 // The update after every coded byte: how much weight the byte's leaf gains,
 // in how many increments, and when list_start is brought back to the front.
+//
+// Shortcuts here: proof / reference form / test
+//   the ramp's and the top-up's runs, the refresh told where it ends: the
+//     comments of ramp and top_up / update_symbol_reference
+//     (reference/update.cpp) / Update.UpdateMatchesReferenceFieldByField
 #include <cstdint>
 
 #include "model/climb_below.h"

@@ -20,8 +20,9 @@ namespace {
 // While a value is unseen, every seen leaf weighs at least 1024 and every
 // unseen one at most 512 plus the count of first occurrences so far, so
 // the first node of the list, which weighs least, is never a seen leaf:
-// fused_climb_seen reads a seen leaf's prev without a test.  Checked after
-// every byte of varied inputs, the inputs with every value among them.
+// fused_climb with LeafHasPrev reads a seen leaf's prev without a test.
+// Checked after every byte of varied inputs, the inputs with every value
+// among them.
 TEST(FirstOccurrence, SeenLeafIsNeverFirstWhileValuesAreUnseen) {
     auto m = std::make_unique<CodeModel>();
     std::vector<Bytes> all = inputs();
