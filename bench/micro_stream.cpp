@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "micro_inputs.h"
 #include "compressor/compress.h"
 #include "decompressor/decompress.h"
+#include "micro_inputs.h"
 #include "model/model.h"
 #include "reference/reference.h"
 #include "vorek.h"

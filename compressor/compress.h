@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "model/code_table.h"
 #include "compressor/code_writer.h"
+#include "model/code_table.h"
 #include "model/model.h"
 #include "vorek.h"
 

@@ -8,9 +8,9 @@
 //   code words from the code table: encode_seen_all_from_table / emit_path
 //     / Encode.EncoderCodeWordsFromTheTable
 //   the whole stream / compress_reference / CodeWriter.CompressorWritesTheSameStreams
-#include "model/code_table.h"
 #include "compressor/code_word_bits.h"
 #include "compressor/compress.h"
+#include "model/code_table.h"
 #include "model/fused_update.h"
 
 namespace vorek::detail {

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/code_table.h"
 #include "common/code_word.h"
 #include "decompressor/code_walk.h"
 #include "decompressor/decompress.h"
+#include "model/code_table.h"
 #include "model/fused_update.h"
 
 namespace vorek::detail {

@@ -6,18 +6,18 @@ namespace vorek::detail {
 
 void bit_reader_init(BitReader& r) {
     std::memset(&r, 0, sizeof r);
-    r.bitpos = 1024;
+    r.bitpos = kWindowBits;
 }
 
 int get_bit(BitReader& r, ByteSource in) {
     if (!r.primed) {
-        r.bits_left = 8 * static_cast<int>(in.read(in.context, r.inbuf + 128, 2));
+        r.bits_left = 8 * static_cast<int>(in.read(in.context, r.inbuf + kWindowBytes, 2));
         r.primed = 1;
     }
-    if (r.bitpos == 1024) {
-        r.inbuf[0] = r.inbuf[128];
-        r.inbuf[1] = r.inbuf[129];
-        r.bits_left += 8 * static_cast<int>(in.read(in.context, r.inbuf + 2, 128));
+    if (r.bitpos == kWindowBits) {
+        r.inbuf[0] = r.inbuf[kWindowBytes];
+        r.inbuf[1] = r.inbuf[kWindowBytes + 1];
+        r.bits_left += 8 * static_cast<int>(in.read(in.context, r.inbuf + 2, kWindowBytes));
         r.bitpos = 0;
     }
     --r.bits_left;

@@ -10,9 +10,9 @@
 
 #include <cstddef>
 
-#include "reference/byte_streams.h"
 #include "common/code_word.h"
 #include "common/fault.h"
+#include "reference/byte_streams.h"
 
 namespace vorek::detail {
 
