@@ -102,33 +102,18 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // names each byte's leaf there and sets its symbol, and neither changes
 // after it), so the climb starts without the loads of the symbol and of
 // leaf_of, which would lie on its way from the walk's end.  `depth` is the
-// leaf's, the bits the walk took, for the climbs that count
-// (increment_climb.h).
-//
-// What the caller knows of the values seen, so that unseen_count goes
-// untested: `all` have been seen, which stays so (a value once seen is
-// never unseen again); `some_unseen`, as the runs know until the first
-// occurrence that leaves none, after which they end; or `unknown`.
-enum class Seen { unknown, some_unseen, all };
-
+// leaf's, the bits the walk took, for the climbs that count.  With the
+// table in use a first occurrence goes untracked.
 template <bool Table, Seen Known = Seen::unknown, bool BranchFree = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
-    CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
-    auto nothing = [](const Node*, const Node*) {};
-    auto none = [](const Node*) {};
-    if (Known == Seen::all || (Known == Seen::unknown && m.unseen_count == 0))
-        return increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth);
-    if (m.seen[b]) {
-        if (!fused_climb<kSeenIncrement, 2, true, true>(m, leaf, nothing, depth)) return true;
-        return increment_twice_seen(m, leaf);
-    }
-    if (Table)
-        first_occurrence_untracked(d, b);
-    else
-        update_first_occurrence(m, b);
-    return !failed(m.fault);
+    return update_symbol_inline<true, Known, BranchFree>(d.model, leaf, b, depth, [&d, b] {
+        if (Table)
+            first_occurrence_untracked(d, b);
+        else
+            update_first_occurrence(d.model, b);
+    });
 }
 
 // decoded: one byte written; last: one byte written, and the stream ends

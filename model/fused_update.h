@@ -192,21 +192,27 @@ inline void add_up_to(Node* n, const Node* last, int64_t k) {
 // First occurrence of b, with runs of moveless increments added at once.
 void update_first_occurrence(CodeModel& m, int32_t b);
 
-// update_symbol, for the inner loops of the encoder and the decoder, with
+// What the caller knows of the values seen, so that unseen_count goes
+// untested: `all` have been seen, which stays so (a value once seen is
+// never unseen again); `some_unseen`, as the decoder's runs know until the
+// first occurrence that leaves none, after which they end; or `unknown`.
+enum class Seen { unknown, some_unseen, all };
+
+// update_symbol for the inner loops, from b's leaf (leaf_of[b]), with
 // `first()` in place of update_first_occurrence(m, b) for a first
-// occurrence.  Returns false at a fault, which only increment_weight
-// can meet.
-template <typename First>
-VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first) {
-    Node* leaf = m.leaf_of[b];
+// occurrence.  Once every value is seen, one increment: the climb takes
+// the moveless nodes as cheaply as the fused test would.  `Counted`: the
+// leaf lies `depth` edges below the root, and the climbs count
+// (increment_climb.h); `BranchFree`: the first settle without branches.
+// Returns false at a fault, which only increment_weight can meet.
+template <bool Counted = false, Seen Known = Seen::unknown, bool BranchFree = false, typename First>
+VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, Node* leaf, int32_t b, size_t depth, First first) {
     auto nothing = [](const Node*, const Node*) {};
-    if (m.unseen_count == 0) {
-        // One increment: the climb takes the moveless nodes as cheaply as
-        // the fused test would.
-        return increment_climb<kAllSeenIncrement>(m, leaf);
-    }
+    auto none = [](const Node*) {};
+    if (Known == Seen::all || (Known == Seen::unknown && m.unseen_count == 0))
+        return increment_climb<kAllSeenIncrement, Counted, BranchFree>(m, leaf, nothing, none, depth);
     if (m.seen[b]) {
-        if (!fused_climb<kSeenIncrement, 2, true>(m, leaf, nothing)) return true;
+        if (!fused_climb<kSeenIncrement, 2, true, Counted>(m, leaf, nothing, depth)) return true;
         return increment_twice_seen(m, leaf);
     }
     first();
@@ -214,7 +220,7 @@ VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b, First first)
 }
 
 VOREK_HOT_INLINE bool update_symbol_inline(CodeModel& m, int32_t b) {
-    return update_symbol_inline(m, b, [&m, b] { update_first_occurrence(m, b); });
+    return update_symbol_inline(m, m.leaf_of[b], b, 0, [&m, b] { update_first_occurrence(m, b); });
 }
 
 }  // namespace vorek::detail
