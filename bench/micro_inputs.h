@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
+#include "model/model.h"
+#include "reference/reference.h"
+
+using namespace vorek::detail;
 
 using Bytes = std::vector<unsigned char>;
 

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "micro_inputs.h"
-#include "model.h"
+#include "model/model.h"
+
+using namespace vorek::detail;
 
 namespace {
 

@@ -5,13 +5,14 @@
 
 #include <memory>
 
-#include "bit_reader.h"
-#include "bit_writer.h"
-#include "compress.h"
-#include "decompress.h"
+#include "compressor/compress.h"
+#include "decompressor/decompress.h"
 #include "micro_inputs.h"
-#include "model.h"
+#include "model/model.h"
+#include "reference/reference.h"
 #include "vorek.h"
+
+using namespace vorek::detail;
 
 namespace {
 

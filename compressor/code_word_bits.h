@@ -1,11 +1,17 @@
 // The code word of a leaf, collected link by link while the encoder climbs
 // from the leaf to the root, and handed to the code writer whole.
+//
+// Shortcuts here: proof / reference form / test
+//   the code word collected on the climb: CodeWordBits' comment / emit_path
+//     (reference/compress.cpp) / Encode.CodeWordBitsCollectsEveryDepth
 #pragma once
 
 #include <cstdint>
 
-#include "code_writer.h"
-#include "model.h"
+#include "compressor/code_writer.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // The code word of a leaf, collected while climbing: bit k of the code
 // word counted from its end is bit k of `bits`.  Only `bits` and `n` live
@@ -69,3 +75,5 @@ struct CodeWordBits {
         }
     }
 };
+
+}  // namespace vorek::detail

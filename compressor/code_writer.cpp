@@ -1,8 +1,10 @@
-#include "code_writer.h"
+#include "compressor/code_writer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+namespace vorek::detail {
 
 // Everything but the buffer, whose bytes are each stored before they are
 // read: clearing it would be most of the cost of a start on a small file.
@@ -11,10 +13,10 @@ void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, b
 namespace {
 
 // drop_ok at the boundary after word k, which begins at bit `start`, given
-// drop_ok at its start: the same as drop_ok_after at every boundary, from
-// what the log keeps.  head_or counts only for span <= 16, where the code
-// word has at most 16 bits and all of them are in its last 64; beyond that
-// span > 16 makes the rule's last condition true whatever head_or is.
+// drop_ok at its start, by the boundary rule, from what the log keeps.
+// head_or counts only for span <= 16, where the code word has at most 16
+// bits and all of them are in its last 64; beyond that span > 16 makes the
+// rule's last condition true whatever head_or is.
 int drop_ok_after_word(const CodeWriter& w, uint64_t k, uint64_t start, int drop_ok) {
     uint64_t n = w.word_length[k % kCodeWordLog];
     unsigned pos = static_cast<unsigned>(start % 8);
@@ -27,16 +29,11 @@ int drop_ok_after_word(const CodeWriter& w, uint64_t k, uint64_t start, int drop
 }
 
 // drop_ok at the boundary before word k, which lies at bit `at`, walking
-// back from it to `base` (a multiple of kCodeWordSettle, k -
-// kCodeWordSettle <= base <= k, whose value is settled and whose words are
+// back from it to `base` (a multiple of kDropOkSettle, k -
+// kDropOkSettle <= base <= k, whose value is settled and whose words are
 // still in the log); each word begins its length before the next one.  The
-// rule gives began_earlier & tail_ones & (drop_ok | rest), where
-// began_earlier, tail_ones and rest depend on the code word alone
-// (drop_ok_at_end): each word either fixes the value after it (the same for
-// drop_ok 0 and 1 at its start) or passes on the value at its start.  So
-// the value before word k is the one fixed by the last word before it that
-// fixes one, or the settled value at base when none of the words from base
-// on does.
+// walk back of code_word.h: the value is the one fixed by the last word
+// before k that fixes one, or the settled value at base.
 int drop_ok_before(const CodeWriter& w, uint64_t k, uint64_t at, uint64_t base) {
     for (uint64_t j = k; j > base; --j) {
         at -= w.word_length[(j - 1) % kCodeWordLog];
@@ -44,22 +41,22 @@ int drop_ok_before(const CodeWriter& w, uint64_t k, uint64_t at, uint64_t base) 
         int if_1 = drop_ok_after_word(w, j - 1, at, 1);
         if (if_0 == if_1) return if_0;
     }
-    return w.settled_drop_ok[(base / kCodeWordSettle) % 2];
+    return w.settled_drop_ok[(base / kDropOkSettle) % 2];
 }
 
 // Words before k back to the nearest settled boundary: k lies at most
-// kCodeWordSettle - 1 words after it.
-uint64_t settled_base(uint64_t k) { return k - k % kCodeWordSettle; }
+// kDropOkSettle - 1 words after it.
+uint64_t settled_base(uint64_t k) { return k - k % kDropOkSettle; }
 
 }  // namespace
 
 void settle_code_words(CodeWriter& w) {
-    // The log holds the kCodeWordSettle words since the last settled
+    // The log holds the kDropOkSettle words since the last settled
     // boundary; the slot of the one before that is overwritten, as no word
     // from now on walks back past the last.
     // The boundary is where the bits written end: the word before it is in.
     uint64_t k = w.word_count;
-    w.settled_drop_ok[(k / kCodeWordSettle) % 2] = drop_ok_before(w, k, code_bits_written(w), k - kCodeWordSettle);
+    w.settled_drop_ok[(k / kDropOkSettle) % 2] = drop_ok_before(w, k, code_bits_written(w), k - kDropOkSettle);
 }
 
 void put_long_code_word(CodeWriter& w, const uint64_t* words, int count, int n_top) {
@@ -132,3 +129,5 @@ size_t drain_code_buffer(CodeWriter& w, unsigned char* out, size_t space) {
     }
     return n;
 }
+
+}  // namespace vorek::detail

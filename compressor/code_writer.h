@@ -2,19 +2,27 @@
 // into a buffer that the caller drains.  The bytes and the end of the
 // stream are exactly those of the bit writer (bit_writer.h); only the
 // moments at which bytes are handed out differ.
+//
+// Shortcuts here: proof / reference form / test
+//   whole code words through an accumulator: the bit order of append_bits
+//     / put_bit (reference/bit_writer.h) / CodeWriter.CodeWriterMatchesBitWriter
+//   drop_ok settled every kDropOkSettle words: the walk back of code_word.h
+//     / put_bit / CodeWriter.CodeWriterSettlesDropOkLikeBitWriter
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "bounds.h"
-#include "code_word.h"
+#include "common/bounds.h"
+#include "common/code_word.h"
 
-// drop_ok is settled at every kCodeWordSettle-th boundary, and the log
-// keeps the code words back to the settled boundary before the last one.
-constexpr uint64_t kCodeWordSettle = 256;
-constexpr uint64_t kCodeWordLog = 2 * kCodeWordSettle;
+namespace vorek::detail {
+
+// drop_ok is settled at every kDropOkSettle-th boundary (code_word.h), and
+// the log keeps the code words back to the settled boundary before the
+// last one.
+constexpr uint64_t kCodeWordLog = 2 * uint64_t{kDropOkSettle};
 
 struct CodeWriter {
     uint64_t acc;      // pending bits, first at the top
@@ -32,7 +40,7 @@ struct CodeWriter {
     uint64_t word_length[kCodeWordLog];
     uint64_t word_last_bits[kCodeWordLog];
     // drop_ok at the boundary before word k for the last two k that are
-    // multiples of kCodeWordSettle, the one for k at (k / kCodeWordSettle) % 2.
+    // multiples of kDropOkSettle, the one for k at (k / kDropOkSettle) % 2.
     int settled_drop_ok[2];
     unsigned char buf[kCodeBufferSize];  // last: code_writer_init clears what comes before it
 };
@@ -99,7 +107,7 @@ inline void append_bits(CodeWriter& w, uint64_t bits, int n) {
 }
 
 // Settles drop_ok at the boundary before word_count, a multiple of
-// kCodeWordSettle, from the one kCodeWordSettle words back.
+// kDropOkSettle, from the one kDropOkSettle words back.
 void settle_code_words(CodeWriter& w);
 
 // Logs a code word of n bits, of which `last_bits` are the last 64 bits
@@ -112,7 +120,7 @@ inline void log_code_word(CodeWriter& w, uint64_t last_bits, uint64_t n) {
 
 // After a code word is logged and its bits appended.
 inline void settle_now_and_then(CodeWriter& w) {
-    if (w.word_count % kCodeWordSettle == 0) settle_code_words(w);
+    if (w.word_count % kDropOkSettle == 0) settle_code_words(w);
 }
 
 // The same for a code word of at most 32 bits.
@@ -132,3 +140,5 @@ inline void put_code_word(CodeWriter& w, uint64_t code, int n) {
     append_bits(w, code, n);
     settle_now_and_then(w);
 }
+
+}  // namespace vorek::detail

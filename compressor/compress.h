@@ -1,15 +1,16 @@
-// The encoder behind vorek_encoder, and the step-by-step form of the
-// compressor that it is tested against.
+// The encoder behind vorek_encoder.  Its reference form, which it is
+// tested against, is reference/reference.h's compress_reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bit_writer.h"
-#include "code_table.h"
-#include "code_writer.h"
-#include "model.h"
+#include "compressor/code_writer.h"
+#include "model/code_table.h"
+#include "model/model.h"
 #include "vorek.h"
+
+namespace vorek::detail {
 
 // The code words of the bytes as last collected, byte c's valid while the
 // model's tree_changes is still at[c].  Code words depend on the left,
@@ -18,18 +19,22 @@
 // collect the same bits.  Only code words of at most 32 bits are kept: they
 // go to the code writer in one piece.  Three arrays rather than one of
 // records, so that each is read at an index the byte gives as it is; the
-// lengths 64 bits wide, as the writer adds them to 64-bit counts.
+// lengths 64 bits wide, as the writer adds them to 64-bit counts.  Test:
+// Encode.KeptCodeWordsAreThoseOfTheTree.
 struct KeptCodeWords {
-    uint64_t at[256];    // UINT64_MAX, which tree_changes never reaches: none kept
-    uint64_t bits[256];  // as CodeWordBits::bits
-    int64_t n[256];
+    uint64_t at[kByteValues];    // UINT64_MAX, which tree_changes never reaches: none kept
+    uint64_t bits[kByteValues];  // as CodeWordBits::bits
+    int64_t n[kByteValues];
 };
 
+}  // namespace vorek::detail
+
+// The type that vorek.h declares, so at global scope.
 struct vorek_encoder {
-    CodeModel model;
-    CodeWriter writer;
-    KeptCodeWords kept;
-    uint64_t spill[(kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
+    vorek::detail::CodeModel model;
+    vorek::detail::CodeWriter writer;
+    vorek::detail::KeptCodeWords kept;
+    uint64_t spill[(vorek::detail::kMaxCodeWordBits + 63) / 64];  // the head of a code word longer than 64 bits
     // Once every value is seen, the climbs' first settle is chosen for each
     // window of kTableWindow bytes (encode.cpp) by settle_without_branches,
     // and with it whether the model keeps its code table.  A window whose
@@ -37,11 +42,13 @@ struct vorek_encoder {
     uint32_t window_left;
     uint64_t window_tree_at;
     uint32_t table_work_limit;
-    TableRest table_rest;
+    vorek::detail::TableRest table_rest;
     bool branch_free;
     int result;  // VOREK_OK, or what every later call gives
     bool ended;  // vorek_encode_end has applied the end rule
 };
+
+namespace vorek::detail {
 
 void encoder_init(vorek_encoder& e);
 
@@ -51,12 +58,4 @@ void encoder_init(vorek_encoder& e);
 // early at a fault of the model.
 size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n, size_t fill_to = SIZE_MAX);
 
-// The step-by-step form, one bit at a time through put_bit and
-// update_symbol_literal.  `m` and `w` are set up here.  Returns VOREK_OK,
-// VOREK_E_GAP (the stream is written all the same) or the model's fault.
-int compress_literal(CodeModel& m, BitWriter& w, const unsigned char* data, size_t n, ByteSink out);
-
-// Writes the code word of byte c from the current tree; does not update it.
-void encode_symbol(CodeModel& m, BitWriter& w, int c, ByteSink out);
-// Writes the path from the root down to child, root end first.
-void emit_path(CodeModel& m, BitWriter& w, const Node* node, const Node* child, ByteSink out);
+}  // namespace vorek::detail

@@ -1,10 +1,19 @@
 // The encoder's inner loop: each byte's code word, kept from the byte's
 // last one while the tree stands, read from the code table where the model
 // keeps one, or collected on a climb, and its update.
-#include "code_table.h"
-#include "code_word_bits.h"
-#include "compress.h"
-#include "fused_update.h"
+//
+// Shortcuts here: proof / reference form / test
+//   kept code words: KeptCodeWords (compress.h) / emit_path
+//     / Encode.KeptCodeWordsAreThoseOfTheTree
+//   code words from the code table: encode_seen_all_from_table / emit_path
+//     / Encode.EncoderCodeWordsFromTheTable
+//   the whole stream / compress_reference / CodeWriter.CompressorWritesTheSameStreams
+#include "compressor/code_word_bits.h"
+#include "compressor/compress.h"
+#include "model/code_table.h"
+#include "model/fused_update.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -15,9 +24,10 @@ namespace {
 VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     // The kept code word's length is the leaf's depth.
-    Node* stop = fused_climb_counted<512, 2>(leaf, e.kept.n[c], [](const Node*, const Node*) {});
+    Node* stop = fused_climb<kSeenIncrement, 2, true, true>(e.model, leaf, [](const Node*, const Node*) {},
+                                                          static_cast<size_t>(e.kept.n[c]));
     put_short_code_word(e.writer, e.kept.bits[c], e.kept.n[c]);
-    return !stop || increment_twice_512(e.model, leaf);
+    return !stop || increment_twice_seen(e.model, leaf);
 }
 
 // The same without a valid kept code word: the climb collects it (from the
@@ -26,7 +36,7 @@ VOREK_HOT_INLINE bool encode_repeated_kept(vorek_encoder& e, int c) {
 VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
     Node* leaf = e.model.leaf_of[c];
     CodeWordBits cw;
-    Node* stop = fused_climb_seen<512, 2>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
+    Node* stop = fused_climb<kSeenIncrement, 2, true>(e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); });
     if (stop) cw.add_rest(stop);
     cw.complete(e.spill, leaf);
     cw.put(e.writer, e.spill);
@@ -36,7 +46,7 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
         k.bits[c] = cw.bits;
         k.n[c] = cw.n;
     }
-    return !stop || increment_twice_512(e.model, leaf);
+    return !stop || increment_twice_seen(e.model, leaf);
 }
 
 // Once every value is seen: one increment of 1024, whose climb collects
@@ -47,7 +57,7 @@ VOREK_HOT_INLINE bool encode_repeated(vorek_encoder& e, int c) {
 template <bool BranchFree>
 bool encode_seen_all(vorek_encoder& e, Node* leaf) {
     CodeWordBits cw;
-    bool ok = increment_climb<1024, false, BranchFree, false>(
+    bool ok = increment_climb<kAllSeenIncrement, false, BranchFree, false>(
         e.model, leaf, [&cw](const Node* n, const Node* p) { cw.add(n, p); },
         [&cw, &e, leaf](Node* n) {
             cw.add_rest(n->parent);  // n's own link is in
@@ -74,7 +84,7 @@ VOREK_HOT_INLINE bool encode_seen_all_from_table(vorek_encoder& e, Node* leaf) {
     const uint64_t bits = slot_first(slot) >> (kTableBits - depth);
     auto nothing = [](const Node*, const Node*) {};
     auto none = [](const Node*) {};
-    if (!increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth)) return false;
+    if (!increment_climb<kAllSeenIncrement, true, BranchFree>(m, leaf, nothing, none, depth)) return false;
     put_short_code_word(e.writer, bits, depth);
     return true;
 }
@@ -127,11 +137,6 @@ VOREK_NO_INLINE VOREK_LINE_ALIGNED const unsigned char* encode_all_seen(vorek_en
     return p;
 }
 
-// The table's work in a window beyond which it is put aside, as in the
-// decoder, for a first rest of 1 window.
-constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
-constexpr uint32_t kTableRest = 1;
-
 // After each window of kTableWindow bytes: the climbs' settle, chosen anew
 // (settle_without_branches), and with it the use of the code table.  The
 // table is kept where the tree changes often, as on incompressible input,
@@ -142,15 +147,7 @@ constexpr uint32_t kTableRest = 1;
 void review_window(vorek_encoder& e) {
     CodeModel& m = e.model;
     e.branch_free = settle_without_branches(m.tree_changes - e.window_tree_at, kTableWindow);
-    bool table = e.branch_free;
-    if (m.keep_table && m.table_work > e.table_work_limit) {
-        table_rest_begins(e.table_rest);
-        table = false;
-    } else if (m.keep_table) {
-        table_window_passed(e.table_rest);
-    } else if (!table_rest_over(e.table_rest)) {
-        table = false;
-    }
+    const bool table = table_review(e.table_rest, m.keep_table, m.table_work > e.table_work_limit, e.branch_free);
     if (table && !m.keep_table) table_build(m);
     m.keep_table = table;
     m.table_work = 0;
@@ -158,15 +155,20 @@ void review_window(vorek_encoder& e) {
     e.window_left = kTableWindow;
 }
 
+// encode_all_seen for the way the last review chose: the table is kept
+// only with the first settle without branches (review_window).  One
+// dispatch, as the decoder's (decode.cpp).
+const unsigned char* encode_all_seen_chosen(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
+    if (e.model.keep_table) return encode_all_seen<true, true>(e, p, end);
+    if (e.branch_free) return encode_all_seen<true, false>(e, p, end);
+    return encode_all_seen<false, false>(e, p, end);
+}
+
 // encode_all_seen in windows, each climbing the way the one before chose.
 const unsigned char* encode_all_seen_windows(vorek_encoder& e, const unsigned char* p, const unsigned char* end) {
     while (p < end) {
         const unsigned char* stop = static_cast<size_t>(end - p) > e.window_left ? p + e.window_left : end;
-        const unsigned char* at;
-        if (e.model.keep_table)
-            at = encode_all_seen<true, true>(e, p, stop);
-        else
-            at = e.branch_free ? encode_all_seen<true, false>(e, p, stop) : encode_all_seen<false, false>(e, p, stop);
+        const unsigned char* at = encode_all_seen_chosen(e, p, stop);
         e.window_left -= static_cast<uint32_t>(at - p);
         p = at;
         if (failed(e.model.fault)) break;
@@ -184,7 +186,7 @@ void encoder_init(vorek_encoder& e) {
     e.window_left = kTableWindow;
     e.window_tree_at = e.model.tree_changes;
     e.table_work_limit = kTableWorkLimit;
-    e.table_rest = table_rest_of(kTableRest);
+    e.table_rest = table_rest_of(kTableFirstRest);
     e.branch_free = false;
     e.result = VOREK_OK;
     e.ended = false;
@@ -206,3 +208,5 @@ size_t encode_bytes(vorek_encoder& e, const unsigned char* data, size_t n, size_
     }
     return static_cast<size_t>(p - data);
 }
+
+}  // namespace vorek::detail

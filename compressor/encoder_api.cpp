@@ -1,7 +1,9 @@
 // vorek_encoder: the streaming compressor of vorek.h, and the one-shot call.
 
-#include "aligned_object.h"
-#include "compress.h"
+#include "common/aligned_object.h"
+#include "compressor/compress.h"
+
+using namespace vorek::detail;
 
 // The header's number is the encoder's own: at most that many bytes held
 // while the output is full.

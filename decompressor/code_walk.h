@@ -2,14 +2,23 @@
 // bits of its input buffer: one 64-bit load at the byte where the walk
 // begins, stepped through a bit at a time, and beyond that bit by bit
 // from the buffer.
+//
+// Shortcuts here: proof / reference form / test
+//   the marked peek and its step: mark() and step() below / decode_symbol
+//     (reference/decompress.cpp) / CodeWalk.DecoderWalkStepTakesTheTopBit,
+//     CodeWalk.DecoderWalkReachesEveryDepth
+//   a leaf told by its left link: has_children / the symbol
+//     / CodeWalk.LeavesAloneHaveNoChildren
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bounds.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "common/bounds.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 inline int bit_at(const unsigned char* buf, size_t i) { return (buf[i / 8] >> (7 - i % 8)) & 1; }
 
@@ -39,7 +48,7 @@ static_assert(kWalkPeekBits % 8 == 0 && kWalkPeekBits <= kPeekBits, "the walk st
 // is never one that it uses.  Each step shifts the peek left by one, which
 // carries the mark up with it and fills in 0 bits below: the bits taken so
 // far are the mark's position, ctz(peek), and the steps need no count of
-// their own.
+// their own.  Test: CodeWalk.DecoderWalkReachesEveryDepth.
 inline uint64_t mark(uint64_t bits) { return ~bits | 1; }
 
 inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
@@ -52,7 +61,7 @@ inline uint64_t marked_peek(const unsigned char* buf, size_t start) {
 // a node into a link that held one.  So the walk tells a leaf by its left
 // link, which takes one compare with memory at each step, where the test
 // of the symbol keeps the symbol in a register for the leaf's use and
-// costs a load besides.
+// costs a load besides.  Test: CodeWalk.LeavesAloneHaveNoChildren.
 inline bool has_children(const Node* n) { return links(n).left != nullptr; }
 
 // One step of the walk: the link from `node` by the top bit of the
@@ -60,13 +69,7 @@ inline bool has_children(const Node* n) { return links(n).left != nullptr; }
 // its top bit, 1 exactly when the code word's bit is 0; `back` is then -1,
 // else 0, and the link is read at that many links from `right`: left
 // (bit 0) or right (bit 1).
-// (The link is found from the node's address, as child_of finds it.)
-static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
-VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) {
-    const char* slot = reinterpret_cast<const char*>(&links(node)) + offsetof(NodeLinks, right) +
-                       back * static_cast<ptrdiff_t>(sizeof(Node*));
-    return *reinterpret_cast<const Node* const*>(slot);
-}
+VOREK_HOT_INLINE const Node* link_back(const Node* node, ptrdiff_t back) { return *child_link(node, 1 + back); }
 
 VOREK_HOT_INLINE const Node* portable_step(const Node* node, uint64_t& peek) {
     const ptrdiff_t back = -static_cast<ptrdiff_t>(peek >> 63);
@@ -134,3 +137,5 @@ VOREK_HOT_INLINE Walk walk_from(const Node* root, const unsigned char* buf, size
     const Node* node = step(root, peek);
     return walk_on(node, peek, 1, buf, start);
 }
+
+}  // namespace vorek::detail

@@ -3,13 +3,23 @@
 // which follows every change of the tree, and climbs from the leaf that
 // the walk reached.  Near the end of what it holds it goes bit by bit, and
 // decodes only what is certain.
+//
+// Shortcuts here: proof / reference form / test
+//   runs without bound checks: the margin (common/bounds.h) and decode_run's
+//     batches / decompress_reference / Decode.DecoderReadsAnyBytesAlike,
+//     Decode.DecoderMatchesReferenceOnEveryInput, tests/buffer_edges_test.cpp
+//   drop_ok settled once a batch: the walk back of common/code_word.h
+//     / get_bit / Decode.DropOkSettledOnceMatchesEveryBoundary
 #include <algorithm>
 #include <cstring>
 
-#include "code_table.h"
-#include "code_walk.h"
-#include "decompress.h"
-#include "fused_update.h"
+#include "common/code_word.h"
+#include "decompressor/code_walk.h"
+#include "decompressor/decompress.h"
+#include "model/code_table.h"
+#include "model/fused_update.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -36,9 +46,6 @@ int drop_ok_after_held_bits(const unsigned char* buf, size_t start, size_t n, in
     return drop_ok_after_bits(buf, start, n, drop_ok);
 }
 
-// Code words between two settlings of drop_ok in a run.
-constexpr unsigned kDropBatch = 256;
-
 // With `Table`, the first 8 bits come from the model's code table.
 template <bool Table>
 inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
@@ -52,12 +59,8 @@ inline Walk walk(vorek_decoder& d, const unsigned char* buf, size_t start) {
     return walk_on(node, mark(peek) << 8, 8, buf, start);
 }
 
-// The table is put aside once its work in a window exceeds
-// kTableWorkPerByte units a byte (code_table.h), for a first rest of
-// kTableRest windows.
-constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
-constexpr uint32_t kTableRest = 16;
-
+// The decoder looks at the table's work after each batch of a run rather
+// than at the review, and puts it aside there (code_table.h's policy).
 void put_table_aside(vorek_decoder& d) {
     d.model.keep_table = false;
     table_rest_begins(d.table.rest);
@@ -70,12 +73,10 @@ void put_table_aside(vorek_decoder& d) {
 void review_table(vorek_decoder& d) {
     TableUse& t = d.table;
     CodeModel& m = d.model;
-    if (m.keep_table) {
-        table_window_passed(t.rest);
-    } else if (table_rest_over(t.rest)) {
-        table_build(m);
-        m.keep_table = true;
-    }
+    // The work beyond the limit has put the table aside already.
+    const bool table = table_review(t.rest, m.keep_table, false, true);
+    if (table && !m.keep_table) table_build(m);
+    m.keep_table = table;
     t.branch_free = settle_without_branches(m.tree_changes - t.tree_at, kTableWindow);
     t.tree_at = m.tree_changes;
     m.table_work = 0;
@@ -100,29 +101,19 @@ void first_occurrence_untracked(vorek_decoder& d, int32_t b) {
 // reached, taken as it is: leaf_of[b] is that same record (model_init
 // names each byte's leaf there and sets its symbol, and neither changes
 // after it), so the climb starts without the loads of the symbol and of
-// leaf_of, which would lie on its way from the walk's end.  `AllSeen`: every
-// value has been seen, which stays so (a value once seen is never unseen
-// again), so unseen_count is 0 and goes untested.  `SomeUnseen`: some
-// value is known to be unseen, so unseen_count goes untested too (the runs
-// end after the first occurrence that leaves none).  `depth` is the leaf's,
-// the bits the walk took, for the climbs that count (increment_climb.h).
-template <bool Table, bool AllSeen = false, bool BranchFree = false, bool SomeUnseen = false>
+// leaf_of, which would lie on its way from the walk's end.  `depth` is the
+// leaf's, the bits the walk took, for the climbs that count.  With the
+// table in use a first occurrence goes untracked.
+template <bool Table, Seen Known = Seen::unknown, bool BranchFree = false>
 VOREK_HOT_INLINE bool decoder_update(vorek_decoder& d, const Node* walked, int32_t b, size_t depth) {
-    CodeModel& m = d.model;
     // The walk reads the tree through const links; the record is the model's own.
     Node* leaf = const_cast<Node*>(walked);
-    auto nothing = [](const Node*, const Node*) {};
-    auto none = [](const Node*) {};
-    if (AllSeen || (!SomeUnseen && m.unseen_count == 0)) return increment_climb<1024, true, BranchFree>(m, leaf, nothing, none, depth);
-    if (m.seen[b]) {
-        if (!fused_climb_counted<512, 2>(leaf, depth, nothing)) return true;
-        return increment_twice_512(m, leaf);
-    }
-    if (Table)
-        first_occurrence_untracked(d, b);
-    else
-        update_first_occurrence(m, b);
-    return !failed(m.fault);
+    return update_symbol_inline<true, Known, BranchFree>(d.model, leaf, b, depth, [&d, b] {
+        if (Table)
+            first_occurrence_untracked(d, b);
+        else
+            update_first_occurrence(d.model, b);
+    });
 }
 
 // decoded: one byte written; last: one byte written, and the stream ends
@@ -202,9 +193,9 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     unsigned char* const out_start = out;
     const uint32_t window_left = d.table.window_left;
     size_t budget = std::min(static_cast<size_t>(out_end - out), static_cast<size_t>(window_left));
-    size_t starts[kDropBatch];
+    size_t starts[kDropOkSettle];
     bool ok = true;
-    // The run goes in batches of at most kDropBatch code words, after each
+    // The run goes in batches of at most kDropOkSettle code words, after each
     // of which drop_ok is settled from the starts kept; the count of the
     // starts kept is also that of the budget used.  No
     // code word has more than kMaxCodeWordBits bits, so word j of a batch
@@ -215,7 +206,7 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     // as bit < limit at every batch's start.
     do {
         const size_t reach = (limit - bit + kMaxCodeWordBits - 1) / kMaxCodeWordBits;
-        const size_t batch = std::min({budget, static_cast<size_t>(kDropBatch), reach});
+        const size_t batch = std::min({budget, static_cast<size_t>(kDropOkSettle), reach});
         size_t* kept = starts;  // the next start's place
         size_t* const batch_end = starts + batch;
         // Each word is walked after the update of the one before, with no
@@ -229,7 +220,7 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
             const int32_t b = leaf_byte(d.model, w.leaf);
             *out++ = static_cast<unsigned char>(b);
             const bool first = !AllSeen && !d.model.seen[b];
-            if (!decoder_update<Table, AllSeen, BranchFree, !AllSeen>(d, w.leaf, b, w.depth)) {
+            if (!decoder_update<Table, AllSeen ? Seen::all : Seen::some_unseen, BranchFree>(d, w.leaf, b, w.depth)) {
                 ok = false;
                 break;
             }
@@ -251,19 +242,29 @@ VOREK_LINE_ALIGNED unsigned char* decode_run(vorek_decoder& d, unsigned char* ou
     return out;
 }
 
+// The run for the way the last review chose: the table kept or not, every
+// value seen or not, and with every value seen, the first settle with or
+// without branches (while a value is unseen, every climb settles with
+// branches).  One dispatch rather than a table of functions, which would
+// be the library's one writable object before relocation.
+unsigned char* decode_run_chosen(vorek_decoder& d, unsigned char* out, unsigned char* const out_end, size_t limit) {
+    const bool all_seen = d.model.unseen_count == 0;
+    switch (d.model.keep_table << 2 | all_seen << 1 | (all_seen && d.table.branch_free)) {
+        case 0b000: return decode_run<false, false>(d, out, out_end, limit);
+        case 0b010: return decode_run<false, true>(d, out, out_end, limit);
+        case 0b011: return decode_run<false, true, true>(d, out, out_end, limit);
+        case 0b100: return decode_run<true, false>(d, out, out_end, limit);
+        case 0b110: return decode_run<true, true>(d, out, out_end, limit);
+        default: return decode_run<true, true, true>(d, out, out_end, limit);
+    }
+}
+
 }  // namespace
 
 // drop_ok at the boundary after the last of `count` code words that begin
 // at starts[0..count) and end at the next start or, for the last, at `end`,
-// given `drop_ok` at starts[0].  The rule at a boundary gives
-// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
-// tail_ones and rest come from the word's own bits and its boundary's byte
-// (drop_ok_at_end): so each word either fixes the value (0 or 1, the
-// same whatever drop_ok was at its start) or passes on the value at its
-// start.  The value after the last word is therefore that of the last word
-// that fixes it, or the one at starts[0] when none does; it is found from
-// the end, where the first word tried nearly always fixes it.  Every bit
-// it reads lies in the buffer, as the bits of the words themselves do.
+// given `drop_ok` at starts[0], by the walk back of code_word.h.  Every
+// bit it reads lies in the buffer, as the bits of the words themselves do.
 int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned count, size_t end, int drop_ok) {
     for (unsigned j = count; j-- > 0;) {
         size_t start = starts[j];
@@ -286,7 +287,7 @@ void decoder_init(vorek_decoder& d) {
     d.input_ended = false;
     d.done = false;
     d.table.window_left = kTableWindow;
-    d.table.rest = table_rest_of(kTableRest);
+    d.table.rest = table_rest_of(kTableFirstRest);
     d.table.work_limit = kTableWorkLimit;
     d.result = VOREK_OK;
 }
@@ -304,18 +305,7 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
             const size_t limit = 8 * (s.len - kMargin + 1);
             unsigned char* const at = out + pos;
             unsigned char* const out_end = out + size;
-            const bool all_seen = d.model.unseen_count == 0;
-            const bool branch_free = d.table.branch_free;
-            unsigned char* end;
-            if (!all_seen)
-                end = d.model.keep_table ? decode_run<true, false>(d, at, out_end, limit)
-                                         : decode_run<false, false>(d, at, out_end, limit);
-            else if (branch_free)
-                end = d.model.keep_table ? decode_run<true, true, true>(d, at, out_end, limit)
-                                         : decode_run<false, true, true>(d, at, out_end, limit);
-            else
-                end = d.model.keep_table ? decode_run<true, true>(d, at, out_end, limit)
-                                         : decode_run<false, true>(d, at, out_end, limit);
+            unsigned char* end = decode_run_chosen(d, at, out_end, limit);
             pos = static_cast<size_t>(end - out);
             continue;
         }
@@ -326,3 +316,5 @@ size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size
     }
     return pos;
 }
+
+}  // namespace vorek::detail

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "aligned_object.h"
-#include "decompress.h"
+#include "common/aligned_object.h"
+#include "decompressor/decompress.h"
+
+using namespace vorek::detail;
 
 // The header's number is what the input buffer holds; the test build's
 // buffers hold less.

@@ -1,15 +1,16 @@
-// The decoder behind vorek_decoder, and the step-by-step form of the
-// decompressor that it is tested against.
+// The decoder behind vorek_decoder.  Its reference form, which it is
+// tested against, is reference/reference.h's decompress_reference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "bit_reader.h"
-#include "bounds.h"
-#include "code_table.h"
-#include "model.h"
+#include "common/bounds.h"
+#include "model/code_table.h"
+#include "model/model.h"
 #include "vorek.h"
+
+namespace vorek::detail {
 
 // The decoder's use of the model's code table (decode.cpp's review_table):
 // off through the first window, so that a small file does not pay for
@@ -28,15 +29,20 @@ struct DecoderInput {
     unsigned char buf[kInputBufferSize + kInputMargin];
 };
 
+}  // namespace vorek::detail
+
+// The type that vorek.h declares, so at global scope.
 struct vorek_decoder {
-    CodeModel model;
-    TableUse table;
-    DecoderInput input;
+    vorek::detail::CodeModel model;
+    vorek::detail::TableUse table;
+    vorek::detail::DecoderInput input;
     int drop_ok;      // at the boundary before input.bit
     bool input_ended; // vorek_decode_end: buf holds the last bytes of the file
     bool done;        // the end of the stream is behind
     int result;       // VOREK_OK, or what every later call gives
 };
+
+namespace vorek::detail {
 
 void decoder_init(vorek_decoder& d);
 
@@ -52,14 +58,4 @@ int drop_ok_after_words(const unsigned char* buf, const size_t* starts, unsigned
 // new pos; stops at a fault of the model.
 size_t decode_held(vorek_decoder& d, unsigned char* out, size_t pos, size_t size);
 
-// The step-by-step form, one bit at a time through get_bit and
-// update_symbol_literal, from `in` until the end of the stream is
-// recognised or every bit has been used.  `m` and `r` are set up here.
-// Returns VOREK_OK, VOREK_E_ILLEGAL_TREE or the model's fault.
-int decompress_literal(CodeModel& m, BitReader& r, ByteSource in, ByteSink out);
-
-// Walks the tree from the root by the reader's bits.  Gives the byte value of
-// the leaf reached, or 256 when the walk was cut short by the end of the
-// stream at an internal node; the caller tells the two apart by end_seen.
-// An absent node on the way gives -1.
-int decode_symbol(CodeModel& m, BitReader& r, ByteSource in);
+}  // namespace vorek::detail

@@ -254,7 +254,7 @@ void decode_in_chunks(vorek_decoder* dec, const Bytes& stream, Schedule ins, Sch
 
 void decode_both_ways(vorek_decoder* dec, const Bytes& stream, const Schedule& a, const Schedule& b) {
     Bytes ref = decompress_one_shot(stream);
-    require(decompress_step_by_step(stream) == ref, "vorek_decompress and decompress_literal disagree");
+    require(decompress_step_by_step(stream) == ref, "vorek_decompress and decompress_reference disagree");
     decode_in_chunks(dec, stream, a, b, ref);
     vorek_decoder_reset(dec);
     decode_in_chunks(dec, stream, b, a, ref);
@@ -271,8 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const Bytes data(input + 1 + n_in + n_out, input + size);
 
     Compressed ref = compress_one_shot(data.data(), data.size());
-    Compressed literal = compress_step_by_step(data.data(), data.size());
-    require(literal.gap == ref.gap && literal.stream == ref.stream, "vorek_compress and compress_literal disagree");
+    Compressed reference = compress_step_by_step(data.data(), data.size());
+    require(reference.gap == ref.gap && reference.stream == ref.stream, "vorek_compress and compress_reference disagree");
 
     vorek_encoder* enc = vorek_encoder_create();
     vorek_decoder* dec = vorek_decoder_create();

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out.size() > 8 * size) fuzz_failure("more bytes decoded than the stream has bits");
 
     if (decompress_step_by_step(data, size) != out)
-        fuzz_failure("vorek_decompress and decompress_literal disagree");
+        fuzz_failure("vorek_decompress and decompress_reference disagree");
 
     // What the reader gives is ordinary input, and must survive a round trip
     // unless the compressor refuses it.

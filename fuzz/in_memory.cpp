@@ -5,8 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "compress.h"
-#include "decompress.h"
+#include "compressor/compress.h"
+#include "decompressor/decompress.h"
+#include "reference/reference.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -66,8 +69,8 @@ Compressed compress_step_by_step(const uint8_t* data, size_t size) {
     auto m = std::make_unique<CodeModel>();
     auto w = std::make_unique<BitWriter>();
     Compressed c;
-    int r = compress_literal(*m, *w, data, size, ByteSink{&c.stream, append});
-    if (r != VOREK_OK && r != VOREK_E_GAP) fuzz_fault("compress_literal", r, text_of(*m, r));
+    int r = compress_reference(*m, *w, data, size, ByteSink{&c.stream, append});
+    if (r != VOREK_OK && r != VOREK_E_GAP) fuzz_fault("compress_reference", r, text_of(*m, r));
     c.gap = r == VOREK_E_GAP;
     return c;
 }
@@ -87,8 +90,8 @@ Bytes decompress_step_by_step(const uint8_t* data, size_t size) {
     auto r = std::make_unique<BitReader>();
     Reading in{data, size, 0};
     Bytes out;
-    int result = decompress_literal(*m, *r, ByteSource{&in, read_some}, ByteSink{&out, append});
-    if (result != VOREK_OK) fuzz_fault("decompress_literal", result, text_of(*m, result));
+    int result = decompress_reference(*m, *r, ByteSource{&in, read_some}, ByteSink{&out, append});
+    if (result != VOREK_OK) fuzz_fault("decompress_reference", result, text_of(*m, result));
     return out;
 }
 

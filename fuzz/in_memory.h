@@ -30,14 +30,14 @@ struct Compressed {
 
 // vorek_compress into vorek_compress_bound bytes.
 Compressed compress_one_shot(const uint8_t* data, size_t size);
-// compress_literal, one bit at a time.
+// compress_reference, one bit at a time.
 Compressed compress_step_by_step(const uint8_t* data, size_t size);
 
 // vorek_decompress.  The destination holds a little more than
 // vorek_decompress_bound, so that a decoder breaking that bound shows in
 // the size of what it gives rather than as a failed call.
 Bytes decompress_one_shot(const uint8_t* data, size_t size);
-// decompress_literal, one bit at a time.
+// decompress_reference, one bit at a time.
 Bytes decompress_step_by_step(const uint8_t* data, size_t size);
 
 inline Bytes decompress_one_shot(const Bytes& stream) { return decompress_one_shot(stream.data(), stream.size()); }

@@ -1,7 +1,7 @@
 // Any sequence of bytes fed to update_symbol: after every update the model
 // must keep its list and tree invariants and the weights the update policy
 // implies, checked here from the links themselves rather than trusted.  The
-// same bytes fed to update_symbol_literal must give the same model after
+// same bytes fed to update_symbol_reference must give the same model after
 // every update.
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "in_memory.h"
-#include "model.h"
+#include "model/model.h"
+#include "reference/reference.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -185,9 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     model_init(m);
     for (size_t i = 0; i < size; ++i) {
-        update_symbol_literal(m, data[i]);
-        if (failed(m.fault)) fuzz_fault("update_symbol_literal", m.fault.code, m.fault.text);
-        if (model_digest(m) != digests[i]) fuzz_failure("update_symbol and update_symbol_literal leave different models");
+        update_symbol_reference(m, data[i]);
+        if (failed(m.fault)) fuzz_fault("update_symbol_reference", m.fault.code, m.fault.text);
+        if (model_digest(m) != digests[i]) fuzz_failure("update_symbol and update_symbol_reference leave different models");
     }
     return 0;
 }

@@ -11,13 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Compressed fast = compress_one_shot(data, size);
 
-    Compressed literal = compress_step_by_step(data, size);
-    if (literal.gap != fast.gap || literal.stream != fast.stream)
-        fuzz_failure("vorek_compress and compress_literal disagree");
+    Compressed reference = compress_step_by_step(data, size);
+    if (reference.gap != fast.gap || reference.stream != fast.stream)
+        fuzz_failure("vorek_compress and compress_reference disagree");
 
     Bytes back = decompress_one_shot(fast.stream);
     if (decompress_step_by_step(fast.stream) != back)
-        fuzz_failure("vorek_decompress and decompress_literal disagree");
+        fuzz_failure("vorek_decompress and decompress_reference disagree");
 
     bool same = back.size() == size && (size == 0 || std::equal(back.begin(), back.end(), data));
     if (!fast.gap && !same) fuzz_failure("an accepted input does not decompress back");

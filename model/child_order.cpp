@@ -1,9 +1,11 @@
 // Child-order pass, run on both former parents after every subtree exchange
 // (its common case is inlined there, child_order.h).  Only left/right links
 // change; weights and the list are not touched.
-#include "child_order.h"
+#include "model/child_order.h"
 
-#include "code_table.h"
+#include "model/code_table.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -171,4 +173,4 @@ void exchange_children(CodeModel& m, Node* node) {
 
 void order_children(CodeModel& m, Node* node) { order_children_inline<false>(m, node); }
 
-void note_subtree_exchange(CodeModel& m, const Node* a, const Node* b) { note_subtree_exchange_inline(m, a, b); }
+}  // namespace vorek::detail

@@ -1,9 +1,16 @@
 // The child-order pass, run on both former parents after every subtree
 // exchange, written so that its common case, nothing to mend on the path
 // and children that stay as they are, is inlined where the exchange is.
+//
+// Shortcuts here: proof / reference form / test
+//   the first phase skipped or mended (LeftPath, model.h): note_path_node_moved
+//     and mend_path_from (child_order.cpp) / the whole walk, with
+//     child_order_shortcut off / tests/model/child_order_shortcut_test.cpp
 #pragma once
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // Phase 1 where it has something to do (child_order.cpp).
 void first_phase(CodeModel& m);
@@ -14,8 +21,8 @@ void exchange_children(CodeModel& m, Node* node);
 // Notes that `on`, a node on the known path, is about to move.
 void note_path_node_moved(CodeModel& m, const Node* on);
 
-// note_subtree_exchange, whose common case, neither node on the known path,
-// is inlined.
+// Called before two nodes exchange places in the tree: notes what that does
+// to the known path.  Its common case, neither node on it, is inlined.
 inline void note_subtree_exchange_inline(CodeModel& m, const Node* a, const Node* b) {
     const LeftPath& lp = m.left_path;
     if (!lp.holds) return;
@@ -73,3 +80,5 @@ inline void order_children_inline(CodeModel& m, Node* node) {
         exchange = links(r).right && right_depth_exceeds(r, l);
     if (exchange) exchange_children(m, node);
 }
+
+}  // namespace vorek::detail

@@ -5,7 +5,7 @@
 // only inside that subtree, while the heavy nodes above it just gain weight.
 //
 // Why it is exact.  Let top be a proper ancestor of the leaf for which
-// unit_steps_without_moves(top, s, ...) gives s: over s increments of 1
+// unit_steps(top, none, s) gives s: over s increments of 1
 // climbing through top, top and each of its ancestors stays alone in its
 // block, joins none and keeps its next heavier (the proof in
 // fused_update.h), provided the nodes these see around them in the list
@@ -22,12 +22,19 @@
 // below top weighs at most as much as top), so adding them late changes
 // nothing.  This holds while the leaf stays below top: an exchange below top
 // with a block end h outside top's subtree would carry the leaf's path out,
-// so the climb stops before it and hands over to the full climb.
+// so the climb stops before it and hands over to the full climb.  Test:
+// FirstOccurrence.HeldBackRunMatchesIncrements.
+//
+// Shortcuts here: proof / reference form / test
+//   climb_below, climb_run_below: "Why it is exact" above / increments of 1
+//     one by one / FirstOccurrence.HeldBackRunMatchesIncrements
 #pragma once
 
-#include "fused_update.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "model/fused_update.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 // Whether h is top or lies below it: whether its way to the root meets top.
 // The links alone tell, so the weights held back above top do not matter.
@@ -37,31 +44,9 @@ inline bool in_subtree(const Node* h, const Node* top) {
     return h != nullptr;
 }
 
-// unit_steps_without_moves for the nodes strictly below top: the largest k
-// <= max_k for which k increments of 1 from n move nothing below top.  The
-// test of each node is the one of fused_update.h; top's weight is exact, so
-// a node whose next is top reads it as it is.
-inline int64_t unit_steps_below(const Node* n, const Node* top, int64_t max_k) {
-    const Node* child = nullptr;
-    for (const Node* node = n; node != top; child = node, node = node->parent) {
-        const Node* nx = node->next;  // every node below top has a next
-        if (nx == node->parent) {
-            if (nx->weight <= node->weight + 1) return 0;
-        } else if (nx->weight - node->weight - 1 < max_k) {
-            max_k = nx->weight - node->weight - 1;
-            if (max_k <= 0) return 0;
-        }
-        const Node* pv = node->prev;
-        if (pv && pv != child && pv->weight == node->weight) return 0;
-    }
-    return max_k;
-}
-
-// Adds k to n and its ancestors up to top, top included.
-inline void add_up_to(Node* n, const Node* top, int64_t k) {
-    for (; n != top; n = n->parent) n->weight += k;
-    n->weight += k;
-}
+// The runs below top count their steps with unit_steps(n, top, k)
+// (fused_update.h): the nodes strictly below top, top's weight read as it
+// is exact, so a node whose next is top reads it as it is.
 
 // increment_climb<1>(m, n) for the nodes below top, then top gains 1; top
 // is a proper ancestor of n that passes the test above.  Returns none when
@@ -113,9 +98,9 @@ inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
 }
 
 // The lowest proper ancestor of leaf, the root aside, from which each node up
-// to the root passes the test of unit_steps_without_moves for `steps`
+// to the root passes the test of unit_steps for `steps`
 // increments, read one node at a time; none when there is no such node.
-// unit_steps_without_moves(top, steps, none, 0) is then `steps`.
+// unit_steps(top, steps, none, 0) is then `steps`.
 Node* held_back_top(Node* leaf, int64_t steps);
 
 // The callers keep what is owed to the ancestors of top in locals of their
@@ -126,7 +111,9 @@ Node* held_back_top(Node* leaf, int64_t steps);
 // increment under way.
 
 // `run` increments of 1 from leaf, climbing only below top, whose ancestors
-// gain what was done at the end; top passes unit_steps_without_moves for
+// gain what was done at the end; top passes unit_steps for
 // `run`.  When the path would leave top's subtree, the increment under way
 // is finished by the full climb and the run ends there.  False at a fault.
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);
+
+}  // namespace vorek::detail

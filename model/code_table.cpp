@@ -1,8 +1,10 @@
 // Placing nodes in the code table (code_table.h).
-#include "code_table.h"
+#include "model/code_table.h"
 
 #include <cstring>
 #include <utility>
+
+namespace vorek::detail {
 
 namespace {
 
@@ -89,3 +91,5 @@ void table_build(CodeModel& m) {
     std::memset(m.table_slot, 0xFF, sizeof m.table_slot);
     table_place(m, m.root, table_slot_of(0, 0));
 }
+
+}  // namespace vorek::detail

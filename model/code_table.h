@@ -15,14 +15,22 @@
 // else those of its two children.  Placing a node therefore places its
 // subtree down to depth 8, and takes the slots away from the nodes below.
 // While keep_table is off nothing is kept, and table_build makes it anew.
+//
+// Shortcuts here: proof / reference form / test
+//   the table kept in step with the tree: the placing above / table_build,
+//     the walk from the root / CodeTable.CodeTableFollowsEveryUpdate,
+//     Decode.DecoderTableIsTheTreesBetweenCalls, Encode.EncoderCodeWordsFromTheTable
+//   the policy (table_review): its numbers' comments / no table
+//     / Decode.LongInputsSwitchTheTable, Decode.TableRestsGrowWhileItFails
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
-#include "model.h"
+#include "model/model.h"
 
-constexpr unsigned kTableBits = 8;
+namespace vorek::detail {
+
 constexpr uint16_t kNoSlot = 0xFFFF;
 
 inline uint16_t table_slot_of(unsigned first, unsigned depth) { return static_cast<uint16_t>(first << 4 | depth); }
@@ -72,20 +80,31 @@ inline void table_exchanged(CodeModel& m, Node* a, Node* b) {
 // that the child-order pass stays small where no table is kept.
 void table_children_exchanged(CodeModel& m, Node* p);
 
-// A coder keeps the table through windows of kTableWindow bytes, and puts
-// it aside where its work in one exceeds kTableWorkPerByte units a byte:
-// a unit costs about as many instructions as the table saves, but a walk
-// or a climb without it costs more time than its instructions say, as its
-// loop's end follows the code word's length.  Only input whose tree
-// changes near its root at most bytes goes beyond that.
+// The code-table policy of both coders.  A coder reviews its use of the
+// table every kTableWindow bytes: long enough that a review costs nothing
+// a byte, short enough to follow input whose kind changes.  It puts the
+// table aside where its work in a window exceeds kTableWorkLimit, that is
+// kTableWorkPerByte units a byte: a unit costs about as many instructions
+// as the table saves, but a walk or a climb without it costs more time
+// than its instructions say, as its loop's end follows the code word's
+// length.  Only input whose tree changes near its root at most bytes goes
+// beyond that.
 constexpr uint32_t kTableWindow = 4096;
 constexpr uint32_t kTableWorkPerByte = 16;
+constexpr uint32_t kTableWorkLimit = kTableWorkPerByte * kTableWindow;
+// The first rest, in windows, after the table was put aside: a trial costs
+// a building and a window's upkeep, and where one window fails the next
+// ones mostly do too.  With 1 the decoder took 1% more instructions on a
+// mix of binaries (geo, kennedy.xls, obj2); the encoder took as many with
+// either.
+constexpr uint32_t kTableFirstRest = 16;
+// Each rest that follows one without a window passed in between is twice
+// as long as the one before, up to kTableRestMax windows: on input where
+// the table never pays, its trials grow rare.
 constexpr uint32_t kTableRestMax = 128;
+static_assert(kTableFirstRest <= kTableRestMax, "the rests grow from the first");
 
-// The windows without the table after it was put aside.  Each time that
-// happens with no window passed since it was last taken up, the rest is
-// twice as long as the one before, up to kTableRestMax windows: on input
-// where the table never pays, its trials grow rare.  A window passed
+// The windows without the table after it was put aside.  A window passed
 // brings the rest back to `first`.
 struct TableRest {
     uint32_t left;   // windows until the table is taken up again
@@ -102,3 +121,22 @@ inline void table_window_passed(TableRest& r) { r.next = r.first; }
 // At the end of a window without the table: whether the rest is over,
 // which it is too where none was under way.
 inline bool table_rest_over(TableRest& r) { return r.left == 0 || --r.left == 0; }
+
+// The review at the end of a window: whether the table is kept through the
+// next one.  `kept`: it was kept through this one; `over_limit`: its work
+// there exceeded the limit; `wanted`: the coder would use it next.  A rest
+// begins where the work went over, and runs out before the table is taken
+// up again, whether wanted or not.
+inline bool table_review(TableRest& r, bool kept, bool over_limit, bool wanted) {
+    if (kept && over_limit) {
+        table_rest_begins(r);
+        return false;
+    }
+    if (kept)
+        table_window_passed(r);
+    else if (!table_rest_over(r))
+        return false;
+    return wanted;
+}
+
+}  // namespace vorek::detail

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -38,20 +40,20 @@ void model_init(CodeModel& m) {
     Node* nodes = m.nodes;
 
     // Leaves, one block of weight 1 whose cell names byte 0's leaf.
-    for (int i = 255; i <= 510; ++i) {
+    for (int i = kFirstLeaf; i < kNodeCount; ++i) {
         Node* n = &nodes[i];
-        int b = i - 255;
+        int b = i - kFirstLeaf;
         attach_to_parent(m, n, i);
         n->next = &nodes[i - 1];
-        n->prev = i < 510 ? &nodes[i + 1] : nullptr;
+        n->prev = i < kNodeCount - 1 ? &nodes[i + 1] : nullptr;
         n->weight = 1;
         links(n).left = links(n).right = nullptr;
         links(n).head = current_pool_cell(m);
         m.leaf_of[b] = n;
         links(n).symbol = b;
     }
-    take_pool_cell(m, &nodes[255]);
-    m.list_start = &nodes[510];
+    take_pool_cell(m, &nodes[kFirstLeaf]);
+    m.list_start = &nodes[kNodeCount - 1];
 
     // Internal levels, deepest first: 254..127, 126..63, ..., 2..1.  Each
     // level is one block whose cell names its lowest index.
@@ -80,5 +82,7 @@ void model_init(CodeModel& m) {
     m.root = r;
 
     std::memset(m.seen, 0, sizeof m.seen);
-    m.unseen_count = 256;
+    m.unseen_count = kByteValues;
 }
+
+}  // namespace vorek::detail

@@ -2,7 +2,9 @@
 // tool calls them.  The texts go to the caller's sink.
 #include <cstring>
 
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 namespace {
 
@@ -79,3 +81,5 @@ void dump_list(const Node* lnode, TextSink out) {
     }
     put(out, "\n");
 }
+
+}  // namespace vorek::detail

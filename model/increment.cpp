@@ -1,10 +1,12 @@
 // Weight increment with FGK-style restructuring: before each node's increase
 // the node moves to the end of its block, in the tree and in the list, so the
 // list stays ordered by weight.
-#include "child_order.h"
-#include "code_table.h"
-#include "increment_climb.h"
-#include "model.h"
+#include "model/child_order.h"
+#include "model/code_table.h"
+#include "model/increment_climb.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 void increment_weight(CodeModel& m, Node* n, int32_t amount) {
     // The recursion toward the root, written as a loop.
@@ -18,7 +20,7 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
             exchange_list_positions(h, n);
         }
         // Leave the old block.
-        if (n->prev && n->prev->weight == n->weight)
+        if (!alone_in_block(n, n->weight))
             links(n).head->node = n->prev;
         else
             release_head_cell(m, links(n).head);
@@ -44,7 +46,9 @@ void increment_weight(CodeModel& m, Node* n, int32_t amount) {
 
 bool move_to_block_end(CodeModel& m, Node* n) { return move_to_block_end_inline<true>(m, n); }
 
-bool increment_twice_512(CodeModel& m, Node* n) { return increment_climb<512>(m, n) && increment_climb<512>(m, n); }
+bool increment_twice_seen(CodeModel& m, Node* n) {
+    return increment_climb<kSeenIncrement>(m, n) && increment_climb<kSeenIncrement>(m, n);
+}
 
 // The order of the steps matters when a and b are siblings: a ends as the
 // left child and b as the right one, whatever their arrangement before.
@@ -101,3 +105,5 @@ void exchange_list_positions(Node* a, Node* b) {
     if (b_prev) b_prev->next = a;
     if (b_next) b_next->prev = a;
 }
+
+}  // namespace vorek::detail

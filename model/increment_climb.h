@@ -22,43 +22,30 @@
 //  - not alone, joins: the cell goes to n->prev; n takes n->next's cell.
 // Step (4) is tested before anything of n changes; a node that would fail
 // is handed to increment_weight, which from that node on does what it
-// would have done from the start, and records the fault.
+// would have done from the start, and records the fault.  Tests:
+// tests/model/climb_test.cpp, and update_test.cpp for whole streams.
+//
+// Shortcuts here: proof / reference form / test
+//   increment_climb: "Why it is exact" above / increment_weight (increment.cpp)
+//     / tests/model/climb_test.cpp, update_test.cpp
+//   move_to_block_end_inline: its comment / swap_subtrees and
+//     exchange_list_positions / Climb.MoveToBlockEndIsTheExchange
+//   settle_first, settle_moved (selects): their comments / settle
+//     / Climb.ClimbsFirstSettleMatchesIncrement
+//   Counted, climb_balanced: increment_climb's comment / the climb that tests
+//     each node for the root / Climb.CountedClimbsAreTheClimbs
+//   settle_without_branches: its comment / either settle
+//     / Climb.ClimbsChooseTheirSettleByTheInput
 #pragma once
 
 #include <cstddef>
 
-#include "child_order.h"
-#include "code_table.h"
-#include "model.h"
+#include "common/compiler.h"
+#include "model/child_order.h"
+#include "model/code_table.h"
+#include "model/model.h"
 
-// VOREK_HOT_INLINE: inlined into each inner loop whatever the number of its
-// copies, as a call costs a byte about as much as a climb that moves
-// nothing.  VOREK_NO_INLINE keeps a loop in a function of its own, with
-// registers of its own.  VOREK_LIKELY marks the test whose passing side is
-// to be the straight path.  VOREK_LINE_ALIGNED starts such a loop's
-// function at a cache line, so that where its branches fall in the fetch
-// blocks does not move with changes elsewhere in the program (that alone
-// moved the decoder's time on random data by 1%).
-#if defined(__GNUC__)
-#define VOREK_HOT_INLINE inline __attribute__((always_inline))
-#define VOREK_NO_INLINE __attribute__((noinline))
-#define VOREK_LIKELY(x) __builtin_expect(!!(x), 1)
-#define VOREK_LINE_ALIGNED __attribute__((aligned(64)))
-#else
-#define VOREK_HOT_INLINE inline
-#define VOREK_NO_INLINE
-#define VOREK_LIKELY(x) (x)
-#define VOREK_LINE_ALIGNED
-#endif
-
-// &links(p).left, or &links(p).right when `right`, by an offset rather
-// than a choice: the compiler makes a branch of a choice between the two
-// addresses.
-static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
-inline Node** child_link(Node* p, bool right) {
-    return reinterpret_cast<Node**>(reinterpret_cast<char*>(&links(p)) + offsetof(NodeLinks, left) +
-                                    sizeof(Node*) * right);
-}
+namespace vorek::detail {
 
 // Step (1) of increment_weight for n, whose next has n's weight: the
 // exchange with its block's last node h, in the tree and in the list.
@@ -75,6 +62,7 @@ inline Node** child_link(Node* p, bool right) {
 // When h is n's next, the first two writes land in h and n themselves and
 // the later ones overwrite them: the result is np, h, n, hn, as
 // exchange_list_positions makes it.  Returns false at a fault.
+// Test: Climb.MoveToBlockEndIsTheExchange.
 //
 // `parent` and `next` are set to n's parent and next as the exchange
 // leaves them, hpar and hn, so that the climb goes on without loading
@@ -85,8 +73,8 @@ inline Node** child_link(Node* p, bool right) {
 // before the climb reads them.
 //
 // `LeafEnd`: h, when a leaf, is told from the path's start by its place
-// (note_block_end_exchange), as the climbs do.  The step-by-step exchange
-// and the first step below a first occurrence's top keep the mark: with the
+// (note_block_end_exchange), as the climbs do.  swap_subtrees and the
+// first step below a first occurrence's top keep the mark: with the
 // place in every exchange, the 256 byte values once took 43,000
 // instructions more, for nothing.
 template <bool LeafEnd = false>
@@ -100,8 +88,8 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     Node* hpar = h->parent;
     Node* npar = n->parent;
     const bool keep_table = m.keep_table;
-    *child_link(hpar, links(hpar).left != h) = n;
-    *child_link(npar, links(npar).left != n) = h;
+    *child_link(hpar, ptrdiff_t{links(hpar).left != h}) = n;
+    *child_link(npar, ptrdiff_t{links(npar).left != n}) = h;
     h->parent = npar;
     n->parent = hpar;
     if (keep_table) table_exchanged(m, h, n);
@@ -147,12 +135,12 @@ bool move_to_block_end(CodeModel& m, Node* n);
 // node of the block, of weight w either way.
 template <int64_t Amount, bool Moved = false>
 inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+    if (room < Amount) {  // the order check fails: increment_weight reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
     Node* pv = n->prev;
-    const bool alone = !Moved && (!pv || pv->weight != w);
+    const bool alone = !Moved && alone_in_block(n, w);
     const bool joins = room == Amount;
     n->weight = w + Amount;
     if (alone) {
@@ -208,10 +196,11 @@ VOREK_HOT_INLINE T* pick(bool c, T* a, T* b) {
 // last case with an empty free list takes a pool cell, which can fail; an
 // empty free list, which comes only while the cells in use are as many as
 // ever taken from the pool, is handed to settle() before anything changes,
-// whatever the case, so that the top can be read without a test.
+// whatever the case, so that the top can be read without a test.  Test:
+// Climb.ClimbsFirstSettleMatchesIncrement (and settle_moved's below).
 template <int64_t Amount>
 VOREK_HOT_INLINE bool settle_first(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    if (room < Amount) {  // the order check fails: the step-by-step form reports it
+    if (room < Amount) {  // the order check fails: increment_weight reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
@@ -276,8 +265,7 @@ inline bool settle_without_branches(uint64_t tree_changes, uint32_t window_bytes
 // first node of the list is a leaf.
 template <int64_t Amount, bool Internal = false>
 inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
-    const Node* pv = n->prev;
-    if (room > Amount && (Internal || pv) && pv->weight != w) {
+    if (room > Amount && alone_in_block<Internal>(n, w)) {
         n->weight = w + Amount;
         return true;
     }
@@ -290,7 +278,7 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
 template <int64_t Amount>
 VOREK_HOT_INLINE bool only_gains(Node* n, const Node* nx, int64_t w) {
     const int64_t raised = w + Amount;
-    if (!(nx->weight > raised && n->prev->weight != w)) return false;
+    if (!(nx->weight > raised && alone_in_block<true>(n, w))) return false;
     n->weight = raised;
     return true;
 }
@@ -322,9 +310,8 @@ VOREK_HOT_INLINE size_t climb_balanced(Node*& n, Visit& visit) {
 // it takes then can fail here.
 template <int64_t Amount>
 VOREK_HOT_INLINE bool root_step(CodeModel& m, Node* n) {
-    Node* pv = n->prev;
-    if (pv->weight == n->weight) {
-        links(n).head->node = pv;
+    if (!alone_in_block<true>(n, n->weight)) {
+        links(n).head->node = n->prev;
         links(n).head = alloc_head_cell(m);
         links(n).head->node = n;
         n->weight += Amount;
@@ -455,7 +442,9 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n) {
     return increment_climb<Amount>(m, n, nothing, none);
 }
 
-// Two increment_climb<512>(m, n), the second only after a first without
+// Two increment_climb<kSeenIncrement>(m, n), the second only after a first without
 // fault; not inline: where the fused test of a repeated byte fails, which
 // is rare, the inner loops need not hold a climb of their own.
-bool increment_twice_512(CodeModel& m, Node* n);
+bool increment_twice_seen(CodeModel& m, Node* n);
+
+}  // namespace vorek::detail

@@ -15,11 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fault.h"
+#include "common/compiler.h"
+#include "common/fault.h"
+#include "common/format.h"
+
+namespace vorek::detail {
 
 struct HeadCell;
-
-constexpr int kNodeCount = 511;
 
 // A node is two records of 32 bytes each, at a fixed distance in the
 // model: Node, what a climb reads at each level, and NodeLinks, the rest.
@@ -40,7 +42,7 @@ struct alignas(32) NodeLinks {
     Node* left;          // child reached by bit 0
     Node* right;         // child reached by bit 1
     HeadCell* head;      // cell shared by the node's block
-    int32_t symbol;      // leaf: byte value 0..255; internal: 256
+    int32_t symbol;      // leaf: byte value 0..255; internal: kInternalSymbol
     uint32_t path_mark;  // the child-order pass's note of its path (LeftPath)
 };
 
@@ -72,7 +74,8 @@ struct HeadCell {
 // on it.  With no change and start at list_start,
 // the first phase would change nothing; `clean` names start while that is
 // so, with the shortcut on and no change known, and is none otherwise, so
-// that one comparison with list_start tells.
+// that one comparison with list_start tells.  Test:
+// tests/model/child_order_shortcut_test.cpp.
 enum class PathChange : uint8_t { none, node_moved, children_exchanged };
 struct LeftPath {
     bool holds;
@@ -83,10 +86,13 @@ struct LeftPath {
     Node* old_parent;
     uint32_t epoch;
 };
-constexpr int kInternalSymbol = 256;
 // Every block has its own cell, so no more than one cell per node is ever in
 // use; the pool can therefore hold them all and the heap is never needed.
 constexpr int kCellPoolSize = kNodeCount;
+// The code table (code_table.h) looks up the first kTableBits bits of a
+// code word.
+constexpr unsigned kTableBits = 8;
+constexpr int kTableEntries = 1 << kTableBits;
 
 struct CodeModel {
     // Indices 0..254 are internal nodes, 255..510 the leaves of bytes 0..255.
@@ -95,7 +101,7 @@ struct CodeModel {
     // Aligned, so that each record of a node lies in one cache line.
     alignas(64) Node nodes[kNodeCount];
     NodeLinks node_links[kNodeCount];
-    Node* leaf_of[256];
+    Node* leaf_of[kByteValues];
     Node* root;
     // The node that was first in the list when last refreshed.  List
     // exchanges do not move it; only update_symbol refreshes it, and code
@@ -104,7 +110,7 @@ struct CodeModel {
     HeadCell cell_pool[kCellPoolSize];
     int cell_pool_pos;
     HeadCell* free_cells;
-    unsigned char seen[256];
+    unsigned char seen[kByteValues];
     int32_t unseen_count;
     // Counts the exchanges of subtrees, the only changes of left, right and
     // parent links after model_init: a cache of paths stays valid while it
@@ -116,8 +122,8 @@ struct CodeModel {
     // a link while keep_table is set.  The coders set keep_table (the
     // decoder for its walks, the encoder for the code words of its leaves
     // where the tree changes often); off after model_init.
-    const Node* table_node[256];
-    uint8_t table_depth[256];
+    const Node* table_node[kTableEntries];
+    uint8_t table_depth[kTableEntries];
     // For each node, where it stands in the table (code_table.h).
     uint16_t table_slot[kNodeCount];
     bool keep_table;
@@ -139,20 +145,42 @@ struct CodeModel {
 inline int node_index(const CodeModel& m, const Node* n) { return static_cast<int>(n - m.nodes); }
 // The records of the leaves, the last 256, never change their byte: the
 // record's place tells a leaf and its byte without a load of its links.
-constexpr int kFirstLeaf = kNodeCount - 256;
+constexpr int kFirstLeaf = kNodeCount - kByteValues;
 inline bool is_leaf_record(const CodeModel& m, const Node* n) { return n - m.nodes >= kFirstLeaf; }
 inline int32_t leaf_byte(const CodeModel& m, const Node* leaf) { return node_index(m, leaf) - kFirstLeaf; }
 // leaf_of[b], from b alone.
 inline Node* leaf_record(CodeModel& m, unsigned char b) { return &m.nodes[kFirstLeaf + b]; }
 inline bool is_internal(const Node* n) { return links(n).symbol == kInternalSymbol; }
 
-// The child that `bit` (0 or 1) leads to, as one load from an address the
-// bit gives: the decoder's walk takes a data-dependent step per bit, and a
-// select there costs a compare and a move on the chain of loads.
+// The link of n to the child that `bit` (0 or 1) leads to, by an offset
+// from the left link rather than a choice between the two: the compilers
+// make a branch or a select of such a choice, and which child a node is,
+// or which bit a code word has, follows the data, so the branch is often
+// mispredicted and the select lies on the walk's chain of loads.
 static_assert(offsetof(NodeLinks, right) == offsetof(NodeLinks, left) + sizeof(Node*), "right follows left");
-inline const Node* child_of(const Node* n, unsigned bit) {
-    const char* slot = reinterpret_cast<const char*>(&links(n)) + offsetof(NodeLinks, left) + bit * sizeof(Node*);
-    return *reinterpret_cast<const Node* const*>(slot);
+VOREK_HOT_INLINE Node** child_link(Node* n, ptrdiff_t bit) {
+    return reinterpret_cast<Node**>(reinterpret_cast<char*>(&links(n)) + offsetof(NodeLinks, left) +
+                                    bit * static_cast<ptrdiff_t>(sizeof(Node*)));
+}
+VOREK_HOT_INLINE Node* const* child_link(const Node* n, ptrdiff_t bit) {
+    return reinterpret_cast<Node* const*>(reinterpret_cast<const char*>(&links(n)) + offsetof(NodeLinks, left) +
+                                          bit * static_cast<ptrdiff_t>(sizeof(Node*)));
+}
+VOREK_HOT_INLINE const Node* child_of(const Node* n, unsigned bit) { return *child_link(n, static_cast<ptrdiff_t>(bit)); }
+
+// Whether n, of weight w and the last node of its block, is alone in its
+// block.  The list is in order of weight and a block is a maximal run of
+// equal weight, so n shares its block exactly when the node before it, its
+// prev, weighs w too; only the list's first node, a leaf, has no prev, and
+// is then alone.  `HasPrev`: n is known to have a prev (an internal node,
+// or a leaf known not to be first), and no test of it is made.  Every
+// shortcut of the climbs that leaves a node's block and cell as they are
+// rests on this test (tests/model/climb_test.cpp, fused_climb_test.cpp and
+// first_occurrence_test.cpp hold them to increment_weight).
+template <bool HasPrev = false>
+VOREK_HOT_INLINE bool alone_in_block(const Node* n, int64_t w) {
+    const Node* pv = n->prev;
+    return (!HasPrev && !pv) || pv->weight != w;
 }
 
 // Code tree and weight list.
@@ -180,14 +208,11 @@ void exchange_list_positions(Node* a, Node* b);
 
 // Child-order pass.
 void order_children(CodeModel& m, Node* node);
-// note_subtree_exchange (child_order.h) is called before two nodes
-// exchange places in the tree.
 
 // Update after every coded byte.  update_symbol takes shortcuts that leave
-// the model exactly as update_symbol_literal, the step-by-step form, does.
-// A fault is left in m.fault.
+// the model exactly as update_symbol_reference (reference/reference.h)
+// does.  A fault is left in m.fault.
 void update_symbol(CodeModel& m, int32_t b);
-void update_symbol_literal(CodeModel& m, int32_t b);
 void refresh_list_start(CodeModel& m);
 #ifdef VOREK_TEST_FAULTS
 // Test builds only (test_faults.cpp): true when the first occurrence of b
@@ -205,3 +230,5 @@ void check_list(CodeModel& m, const Node* lnode);
 void print_path(CodeModel& m, const Node* node, TextSink out);
 void dump_tree(CodeModel& m, const Node* node, TextSink out);
 void dump_list(const Node* lnode, TextSink out);
+
+}  // namespace vorek::detail

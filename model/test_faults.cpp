@@ -1,7 +1,9 @@
 // Built into test builds only, with VOREK_TEST_FAULTS: the first occurrence
 // of one of these byte values reports a fault of the model, so that what
 // the tools do with each fault can be shown.  No build that ships has it.
-#include "model.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 bool forced_fault(CodeModel& m, int32_t b) {
     switch (b) {
@@ -21,3 +23,5 @@ bool forced_fault(CodeModel& m, int32_t b) {
             return false;
     }
 }
+
+}  // namespace vorek::detail

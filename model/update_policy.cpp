@@ -1,10 +1,17 @@
 // The update after every coded byte: how much weight the byte's leaf gains,
 // in how many increments, and when list_start is brought back to the front.
+//
+// Shortcuts here: proof / reference form / test
+//   the ramp's and the top-up's runs, the refresh told where it ends: the
+//     comments of ramp and top_up / update_symbol_reference
+//     (reference/update.cpp) / Update.UpdateMatchesReferenceFieldByField
 #include <cstdint>
 
-#include "climb_below.h"
-#include "fused_update.h"
-#include "model.h"
+#include "model/climb_below.h"
+#include "model/fused_update.h"
+#include "model/model.h"
+
+namespace vorek::detail {
 
 void refresh_list_start(CodeModel& m) {
     while (m.list_start->prev) m.list_start = m.list_start->prev;
@@ -12,53 +19,31 @@ void refresh_list_start(CodeModel& m) {
 
 namespace {
 
-constexpr int64_t kNoLimit = INT64_MAX;
-
-// Whether unit_steps_without_moves(n, steps, none, 0) is `steps`, for steps
-// >= 1: its limit only falls, so it ends at steps exactly when no node
-// gives a 0 or a room below steps; the walk stops at the first that does.
-bool passes_for(const Node* n, int64_t steps) {
-    const Node* child = nullptr;
-    for (const Node* node = n; node; child = node, node = node->parent) {
-        const Node* nx = node->next;
-        if (nx && (nx == node->parent ? nx->weight <= node->weight + 1 : nx->weight - node->weight - 1 < steps))
-            return false;
-        const Node* pv = node->prev;
-        if (pv && pv != child && pv->weight == node->weight) return false;
-    }
-    return true;
-}
-
 // Where the top-up's increments can be held back for `steps` calls: the
 // child of the leaf's parent on x's way, when x lies below the parent, and
-// that child passes unit_steps_without_moves for `steps`; none otherwise.
+// that child passes unit_steps for `steps`; none otherwise.
 // The leaf's parent is then among the nodes held back.
 VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps) {
     Node* c = x;
     while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || !passes_for(c, steps)) return nullptr;
+    if (!c->parent || unit_steps(c, nullptr, steps) != steps) return nullptr;
     return c;
 }
 
-// Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1).  With
-// `fused`, runs of calls that would move nothing are added at once, and
-// where the nodes from some ancestor up pass for the rest of the ramp, the
-// calls climb only below it.
-void ramp(CodeModel& m, Node* leaf, bool fused) {
-    while (leaf->weight <= 511) {
-        if (!fused) {
-            increment_weight(m, leaf, 1);
-            if (failed(m.fault)) return;
-            continue;
-        }
-        const int64_t left = 512 - leaf->weight;
+// Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1), with
+// runs of calls that would move nothing added at once, and where the nodes
+// from some ancestor up pass for the rest of the ramp, the calls climbing
+// only below it.
+void ramp(CodeModel& m, Node* leaf) {
+    while (leaf->weight < kRampEnd) {
+        const int64_t left = kRampEnd - leaf->weight;
         if (Node* top = held_back_top(leaf, left)) {
             if (!climb_run_below(m, leaf, top, left)) return;
             continue;
         }
-        int64_t k = unit_steps_without_moves(leaf, left, nullptr, 0);
+        int64_t k = unit_steps(leaf, nullptr, left);
         if (k > 0) {
-            add_along_path(leaf, k);
+            add_up_to(leaf, m.root, k);
         } else if (!increment_climb<1>(m, leaf)) {
             return;
         }
@@ -71,7 +56,7 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // names it again; runs of such calls are added at once, stopping where the
 // leaf's parent, when on the climbed path, reaches 1024.
 //
-// With `fused`, each refresh after the first is told where it ends instead
+// Each refresh after the first is told where it ends instead
 // of following prev there: it ends at the real first node, and that is
 // known.  Say x, the first node, is raised by 1.  If x's next has x's
 // weight w, x first trades places with h, the last node of its block, and h
@@ -82,7 +67,7 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // not first leaves the first node first.  A run of moveless calls moves
 // nothing.
 //
-// With `fused`, where x lies below the leaf's parent, and its child on the
+// Where x lies below the leaf's parent, and its child on the
 // way and the nodes above pass for the calls that remain but the last, the
 // calls climb only below that child (climb_below.h) while x lies in its
 // subtree: the next first node is x itself or the block end it traded
@@ -90,34 +75,29 @@ void ramp(CodeModel& m, Node* leaf, bool fused) {
 // subtree.  The leaf's parent is then one of the nodes held back, and its
 // weight is read with what it is owed.
 //
-// Returns the real first node when it is known after the last call (with
-// `fused`), for the refresh that follows; none otherwise.
-Node* top_up(CodeModel& m, Node* leaf, bool fused) {
+// Returns the real first node when it is known after the last call, for
+// the refresh that follows; none otherwise.
+Node* top_up(CodeModel& m, Node* leaf) {
     Node* first = nullptr;  // the real first node, when known
     // While top is a node, `done` of the `run` increments that top passes
     // for are owed to its ancestors (climb_below.h).
     Node* top = nullptr;
     int64_t run = 0, done = 0;
     auto settle = [&] {
-        if (top) add_along_path(top->parent, done);
+        if (top) add_up_to(top->parent, m.root, done);
         top = nullptr;
     };
     // The weight of the leaf's parent with what it is owed: while increments
     // are held back it is top's parent, and the leaf, outside top's
     // subtree, does not move.
-    for (int64_t owed_weight; (owed_weight = leaf->parent->weight + (top ? done : 0)) <= 1023;) {
+    for (int64_t owed_weight; (owed_weight = leaf->parent->weight + (top ? done : 0)) < kTopUpEnd;) {
         if (first)
             m.list_start = first;
         else
             refresh_list_start(m);
         Node* x = m.list_start;
         if (x == leaf) break;
-        if (!fused) {
-            increment_weight(m, x, 1);
-            if (failed(m.fault)) return nullptr;
-            continue;
-        }
-        const int64_t watch_room = 1024 - owed_weight;
+        const int64_t watch_room = kTopUpEnd - owed_weight;
         if (top && done == run) settle();
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
@@ -127,11 +107,11 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             done = 0;
         }
         if (top) {
-            // For x below top whose next has x's weight, unit_steps_below
+            // For x below top whose next has x's weight, unit_steps
             // gives 0 at x (next its parent: not heavier by more than 1;
             // any other next: a room of -1), so it is not asked.
             const bool shares = x != top && x->next->weight == x->weight;
-            int64_t k = shares ? 0 : unit_steps_below(x, top, run - done);
+            int64_t k = shares ? 0 : unit_steps(x, top, run - done);
             if (k > 0) {
                 add_up_to(x, top, k);
                 done += k;
@@ -151,9 +131,9 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
             }
             continue;
         }
-        int64_t k = unit_steps_without_moves(x, kNoLimit, leaf->parent, watch_room);
+        int64_t k = unit_steps<true>(x, nullptr, kNoLimit, leaf->parent, watch_room);
         if (k > 0) {
-            add_along_path(x, k);
+            add_up_to(x, m.root, k);
             first = x;
         } else {
             first = x->next->weight == x->weight ? links(x).head->node : x;
@@ -167,14 +147,14 @@ Node* top_up(CodeModel& m, Node* leaf, bool fused) {
 // First occurrence.  Ramp the leaf to 512, then raise the lightest nodes
 // until the leaf's parent weighs 1024: the leaf at 512 beside the subtree of
 // the unseen values, also at 512.
-void first_occurrence(CodeModel& m, int32_t b, bool fused) {
+void first_occurrence(CodeModel& m, int32_t b) {
 #ifdef VOREK_TEST_FAULTS
     if (forced_fault(m, b)) return;
 #endif
     Node* leaf = m.leaf_of[b];
-    ramp(m, leaf, fused);
+    ramp(m, leaf);
     if (failed(m.fault)) return;
-    Node* first = top_up(m, leaf, fused);
+    Node* first = top_up(m, leaf);
     if (failed(m.fault)) return;
     if (first)
         m.list_start = first;
@@ -182,34 +162,17 @@ void first_occurrence(CodeModel& m, int32_t b, bool fused) {
         refresh_list_start(m);
     --m.unseen_count;
     // The last unseen value fails this shape test by construction.
-    bool shaped = leaf->weight > 511 && leaf->parent->weight == 1024;
+    bool shaped = leaf->weight >= kRampEnd && leaf->parent->weight == kTopUpEnd;
     if (!shaped && m.unseen_count != 0) return set_fault(m.fault, VOREK_E_SHAPE, " magor error \n");
     m.seen[b] = 1;
-    if (!fused)
-        increment_weight(m, leaf, 512);
-    else if (fused_climb<512, 1>(m, leaf, [](const Node*, const Node*) {}))
-        increment_climb<512>(m, leaf);
+    if (fused_climb<kSeenIncrement, 1>(m, leaf, [](const Node*, const Node*) {}))
+        increment_climb<kSeenIncrement>(m, leaf);
 }
 
 }  // namespace
 
-void update_symbol_literal(CodeModel& m, int32_t b) {
-    Node* leaf = m.leaf_of[b];
-    if (m.unseen_count == 0) {
-        increment_weight(m, leaf, 1024);
-        return;
-    }
-    // Two calls, not one of 1024: the node after the leaf's block may be
-    // only 512 heavier while some values are unseen.
-    if (m.seen[b]) {
-        increment_weight(m, leaf, 512);
-        if (failed(m.fault)) return;
-        increment_weight(m, leaf, 512);
-        return;
-    }
-    first_occurrence(m, b, false);
-}
-
-void update_first_occurrence(CodeModel& m, int32_t b) { first_occurrence(m, b, true); }
+void update_first_occurrence(CodeModel& m, int32_t b) { first_occurrence(m, b); }
 
 void update_symbol(CodeModel& m, int32_t b) { update_symbol_inline(m, b); }
+
+}  // namespace vorek::detail

@@ -61,6 +61,9 @@ class FatalSignalsHeld {
 // The signal is blocked while this runs; raised again under the default
 // action, it ends the process as soon as the handler returns, with the
 // status the shell expects of it (130 for an interrupt, 143 for terminate).
+// A C function, as signal() wants one; declared for the warning on
+// definitions without one.
+extern "C" void on_fatal_signal(int sig);
 extern "C" void on_fatal_signal(int sig) {
     int saved_errno = errno;
     discard_output();
@@ -104,12 +107,6 @@ size_t read_input(FILE* in, void* data, size_t n) {
     size_t got = std::fread(data, 1, n, in);
     if (got < n && std::ferror(in)) read_failed();
     return got;
-}
-
-int read_input_byte(FILE* in) {
-    int c = std::getc(in);
-    if (c == EOF && std::ferror(in)) read_failed();
-    return c;
 }
 
 void write_output(FILE* out, const void* data, size_t n) {

@@ -16,8 +16,6 @@
 
 // Reads up to n bytes; fewer only at the end of the input.
 size_t read_input(FILE* in, void* data, size_t n);
-// One byte 0..255, or EOF at the end of the input.
-int read_input_byte(FILE* in);
 void write_output(FILE* out, const void* data, size_t n);
 
 // Makes the signals that end a run (interrupt, hangup, quit, terminate)

@@ -80,7 +80,7 @@ mkdir -p "$obj"
 # native one and the engine inlines none by itself.
 cxxflags=(--target=wasm32-wasi -std=c++17 -O3 -mllvm -inline-threshold=1000 -fno-exceptions -fno-rtti -Wall -Wextra
           -fvisibility=hidden "${defines[@]}"
-          -I"$root/include" -I"$root/model" -I"$root/compressor" -I"$root/decompressor")
+          -I"$root/include" -I"$root")
 objects=()
 for src in "${sources[@]}"; do
     o=$obj/$(echo "${src%.cpp}" | tr / _).o

@@ -1,5 +1,5 @@
 // Drivers for the bit writer and reader with given code words, as the
-// step-by-step compressor and decompressor drive them.
+// reference compressor and decompressor drive them.
 #pragma once
 
 #include <string>

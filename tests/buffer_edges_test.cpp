@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "bounds.h"
+#include "common/bounds.h"
 #include "test_support.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -67,10 +69,10 @@ TEST(BufferEdges, StreamsEndingAtEachEdgeOfTheInputBuffer) {
     for (size_t len : lengths) {
         SCOPED_TRACE(len);
         vt::Bytes stream(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(len));
-        vt::Bytes literal = vt::decompress_literal_bytes(stream);
-        ASSERT_TRUE(vt::decompress_bytes(stream) == literal);
+        vt::Bytes reference = vt::decompress_reference_bytes(stream);
+        ASSERT_TRUE(vt::decompress_bytes(stream) == reference);
         // Fed as a caller with a buffer of the decoder's size would feed it.
-        ASSERT_TRUE(vt::decompress_streaming(stream, kInputBufferSize, kInputBufferSize) == literal);
+        ASSERT_TRUE(vt::decompress_streaming(stream, kInputBufferSize, kInputBufferSize) == reference);
     }
     EXPECT_TRUE(vt::decompress_bytes(full) == text);
 }

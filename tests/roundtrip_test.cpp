@@ -44,7 +44,7 @@ TEST(RoundTrip, EveryCorpusFileComesBack) {
 // Running both directions in full for each string would spend most of its
 // time repeating the same model updates for shared prefixes, so the strings
 // are walked as a tree of prefixes: each prefix's model and writer are kept
-// and reused, by the steps of compress_literal and decompress_literal with
+// and reused, by the steps of compress_reference and decompress_reference with
 // the model's update_symbol.  Every prefix's model is a value (its links
 // point into itself only), so a copy assigned back to `model` is the model
 // again.
@@ -125,7 +125,7 @@ private:
         }
     }
 
-    // decompress_literal's loop; while the decoded bytes follow the input,
+    // decompress_reference's loop; while the decoded bytes follow the input,
     // the model after each of them is the kept one.
     Bytes decode(const Bytes& stream) {
         vt::ByteFeeder in(stream);

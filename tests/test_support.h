@@ -1,6 +1,6 @@
 // Helpers shared by the unit tests: compression and decompression in memory
 // through the public calls (whole buffers, or streaming in chunks of a
-// given size into output space of a given size), the step-by-step forms
+// given size into output space of a given size), the reference forms
 // over byte vectors, text sinks that collect into strings, code words read
 // off the current tree, the report of a failed check, and a full
 // consistency check of a model that does not rely on check_list.
@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "bit_reader.h"
-#include "bit_writer.h"
-#include "compress.h"
-#include "decompress.h"
-#include "model.h"
+#include "compressor/compress.h"
+#include "decompressor/decompress.h"
+#include "model/model.h"
+#include "reference/reference.h"
 #include "vorek.h"
+
+using namespace vorek::detail;
 
 // The model of the tests that call the model's functions themselves.
 inline CodeModel model;
@@ -299,27 +300,27 @@ inline Bytes decompress_streaming(const Bytes& stream, size_t chunk, size_t spac
     return decode_stream(dec.get(), stream, chunk, space).bytes;
 }
 
-// ---- The step-by-step forms --------------------------------------------------
+// ---- The reference forms --------------------------------------------------
 
-// compress_literal on a model and writer of its own.  Any result but
+// compress_reference on a model and writer of its own.  Any result but
 // VOREK_OK and VOREK_E_GAP fails the test.
-inline Compressed compress_literal_bytes(const Bytes& input) {
+inline Compressed compress_reference_bytes(const Bytes& input) {
     auto m = std::make_unique<CodeModel>();
     auto w = std::make_unique<BitWriter>();
     ByteCollector out;
-    int r = compress_literal(*m, *w, input.data(), input.size(), out.sink());
-    if (r != VOREK_OK && r != VOREK_E_GAP) ADD_FAILURE() << "compress_literal gave " << result_name(r) << ": " << m->fault.text;
+    int r = compress_reference(*m, *w, input.data(), input.size(), out.sink());
+    if (r != VOREK_OK && r != VOREK_E_GAP) ADD_FAILURE() << "compress_reference gave " << result_name(r) << ": " << m->fault.text;
     return {out.bytes, r == VOREK_OK};
 }
 
-// decompress_literal likewise; any result but VOREK_OK fails the test.
-inline Bytes decompress_literal_bytes(const Bytes& stream) {
+// decompress_reference likewise; any result but VOREK_OK fails the test.
+inline Bytes decompress_reference_bytes(const Bytes& stream) {
     auto m = std::make_unique<CodeModel>();
     auto r = std::make_unique<BitReader>();
     ByteFeeder in(stream);
     ByteCollector out;
-    int result = decompress_literal(*m, *r, in.source(), out.sink());
-    if (result != VOREK_OK) ADD_FAILURE() << "decompress_literal gave " << result_name(result) << ": " << m->fault.text;
+    int result = decompress_reference(*m, *r, in.source(), out.sink());
+    if (result != VOREK_OK) ADD_FAILURE() << "decompress_reference gave " << result_name(result) << ": " << m->fault.text;
     return out.bytes;
 }
 

@@ -32,12 +32,12 @@ TEST_P(FirstByte, LeafBecomesTheRootsRightChild) {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, FirstByte, ::testing::Values(0, 1, 0x61, 127, 128, 255));
 
-// update_symbol and its step-by-step form must both give the examples.
+// update_symbol and its reference form must both give the examples.
 using Update = void (*)(CodeModel&, int32_t);
 
 class BothForms : public ::testing::TestWithParam<Update> {};
 
-INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symbol, &update_symbol_literal));
+INSTANTIATE_TEST_SUITE_P(UpdatePolicy, BothForms, ::testing::Values(&update_symbol, &update_symbol_reference));
 
 TEST_P(BothForms, Abracadabra) {
     Update update = GetParam();
@@ -120,7 +120,7 @@ TEST_P(AllValuesOnce, ShapeAfterEachFirstOccurrence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, AllValuesOnce,
-                         ::testing::Combine(::testing::Values(&update_symbol, &update_symbol_literal),
+                         ::testing::Combine(::testing::Values(&update_symbol, &update_symbol_reference),
                                             ::testing::Values(0, 1, 2)));
 
 TEST(UpdatePolicy, AfterAllValuesEachByteIsOneStepOf1024) {

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# run_cases.sh VOREK VOREX [RUNNER...]: runs every case under cases/ and
-# compares what the tool did with what the case expects, exactly.
+# run_cases.sh [--update] VOREK VOREX [RUNNER...]: runs every case under
+# cases/ and compares what the tool did with what the case expects, exactly.
+#
+# With --update, for a change of behaviour that is meant: each case that
+# runs and differs has its expected files (stdout, stderr, status, after/)
+# rewritten from the run, and is reported as "updated NAME"; check them
+# with git diff before committing.  Cases whose own files are broken are
+# reported as failures and left alone, skipped cases too.
 #
 # A case is a directory cases/NAME/ holding
 #   args      the tool (vorek or vorex), then its arguments, one per line
@@ -37,8 +43,13 @@
 # "N passed, N failed, N skipped"; the status is non-zero when a case failed.
 set -uo pipefail
 
+update=0
+if [ "${1:-}" = --update ]; then
+    update=1
+    shift
+fi
 if [ $# -lt 2 ]; then
-    echo "usage: $0 VOREK VOREX [RUNNER...]" >&2
+    echo "usage: $0 [--update] VOREK VOREX [RUNNER...]" >&2
     exit 2
 fi
 absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
@@ -97,9 +108,23 @@ compare_case() {
     diff -rq --no-dereference "$after" "$run/work" 2>&1 | sed "s#$after#expected#g; s#$run/work#actual#g; s/^/  files: /"
 }
 
+# Case $1's expected files from its run in $2: what compare_case compares.
+update_case() {
+    local case=$1 run=$2
+    cp "$run/stdout" "$case/stdout"
+    cp "$run/stderr" "$case/stderr"
+    cp "$run/status" "$case/status"
+    rm -rf "$case/after"
+    if [ -n "$(ls -A "$run/work")" ]; then
+        mkdir "$case/after"
+        cp -a "$run/work/." "$case/after/"
+    fi
+}
+
 passed=0
 failed=0
 skipped=0
+updated=0
 for case in "${CLI_CASES_DIR:-$here/cases}"/*/; do
     case=${case%/}
     name=$(basename "$case")
@@ -166,6 +191,12 @@ for case in "${CLI_CASES_DIR:-$here/cases}"/*/; do
         normalise "$run/stdout"
         normalise "$run/stderr"
         problems=$(compare_case "$case" "$run")
+        if [ -n "$problems" ] && [ $update -eq 1 ]; then
+            update_case "$case" "$run"
+            echo "updated $name"
+            updated=$((updated + 1))
+            continue
+        fi
     fi
     if [ -z "$problems" ]; then
         echo "ok   $name"
@@ -176,5 +207,10 @@ for case in "${CLI_CASES_DIR:-$here/cases}"/*/; do
         failed=$((failed + 1))
     fi
 done
-echo "$passed passed, $failed failed, $skipped skipped"
-[ $failed -eq 0 ] && [ $passed -gt 0 ]
+if [ $update -eq 1 ]; then
+    echo "$passed passed, $updated updated, $failed failed, $skipped skipped"
+    [ $failed -eq 0 ] && [ $((passed + updated)) -gt 0 ]
+else
+    echo "$passed passed, $failed failed, $skipped skipped"
+    [ $failed -eq 0 ] && [ $passed -gt 0 ]
+fi

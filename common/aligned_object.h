@@ -13,6 +13,8 @@
 
 #include "vorek.h"
 
+namespace vorek::detail {
+
 // Where an object's block came from: `release` is null for the caller's
 // own memory, which is never freed.
 struct ObjectOrigin {
@@ -73,3 +75,5 @@ void release_object(T* object) {
     const ObjectOrigin origin = reinterpret_cast<const ObjectOrigin*>(object)[-1];
     if (origin.release) origin.release(origin.opaque, origin.block);
 }
+
+}  // namespace vorek::detail

@@ -1,7 +1,9 @@
 // The decompressor one bit at a time: a walk from the root per byte, by
 // the bits of get_bit, until the reader recognises the end of the stream or
 // every bit of the file has been used.
-#include "decompress.h"
+#include "reference/reference.h"
+
+namespace vorek::detail {
 
 int decode_symbol(CodeModel& m, BitReader& r, ByteSource in) {
     const Node* node = m.root;
@@ -14,7 +16,7 @@ int decode_symbol(CodeModel& m, BitReader& r, ByteSource in) {
     return links(node).symbol;
 }
 
-int decompress_literal(CodeModel& m, BitReader& r, ByteSource in, ByteSink out) {
+int decompress_reference(CodeModel& m, BitReader& r, ByteSource in, ByteSink out) {
     model_init(m);
     bit_reader_init(r);
     for (;;) {
@@ -25,9 +27,11 @@ int decompress_literal(CodeModel& m, BitReader& r, ByteSource in, ByteSink out) 
         if (r.end_seen) break;  // nothing is written for this walk
         unsigned char byte = static_cast<unsigned char>(s);
         out.write(out.context, &byte, 1);
-        update_symbol_literal(m, s);
+        update_symbol_reference(m, s);
         if (failed(m.fault)) return m.fault.code;
         if (r.bits_left <= 0) break;
     }
     return VOREK_OK;
 }
+
+}  // namespace vorek::detail

@@ -1,8 +1,10 @@
-// Where the step-by-step writer and reader put and get their bytes: the
+// Where the reference writer and reader put and get their bytes: the
 // caller's callbacks, so the core itself touches no file.
 #pragma once
 
 #include <cstddef>
+
+namespace vorek::detail {
 
 struct ByteSink {
     void* context;
@@ -14,3 +16,5 @@ struct ByteSource {
     void* context;
     size_t (*read)(void* context, unsigned char* data, size_t n);
 };
+
+}  // namespace vorek::detail

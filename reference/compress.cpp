@@ -1,6 +1,8 @@
 // The compressor one bit at a time: each code word is the path from the
 // root to the byte's leaf, written root first through put_bit.
-#include "compress.h"
+#include "reference/reference.h"
+
+namespace vorek::detail {
 
 void emit_path(CodeModel& m, BitWriter& w, const Node* node, const Node* child, ByteSink out) {
     if (node->parent) emit_path(m, w, node->parent, node, out);
@@ -21,15 +23,17 @@ void encode_symbol(CodeModel& m, BitWriter& w, int c, ByteSink out) {
     if (leaf->parent) emit_path(m, w, leaf->parent, leaf, out);
 }
 
-int compress_literal(CodeModel& m, BitWriter& w, const unsigned char* data, size_t n, ByteSink out) {
+int compress_reference(CodeModel& m, BitWriter& w, const unsigned char* data, size_t n, ByteSink out) {
     model_init(m);
     bit_writer_init(w);
     for (size_t i = 0; i < n && !failed(m.fault); ++i) {
         encode_symbol(m, w, data[i], out);
-        if (!failed(m.fault)) update_symbol_literal(m, data[i]);
+        if (!failed(m.fault)) update_symbol_reference(m, data[i]);
     }
     if (failed(m.fault)) return m.fault.code;
     bool readable = finish_stream(w, m.fault, out);
     if (failed(m.fault)) return m.fault.code;
     return readable ? VOREK_OK : VOREK_E_GAP;
 }
+
+}  // namespace vorek::detail

@@ -9,6 +9,8 @@
 
 #include "vorek.h"
 
+namespace vorek::detail {
+
 struct Fault {
     int code;        // a vorek_result; VOREK_OK while none
     char text[256];  // what the tools print for it
@@ -50,3 +52,5 @@ void fault_check(Fault& f, const char* file, int line, const char* condition);
             return __VA_ARGS__;                                  \
         }                                                        \
     } while (0)
+
+}  // namespace vorek::detail

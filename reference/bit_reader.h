@@ -4,19 +4,24 @@
 // word from the same boundary rule the writer follows.  Bits asked for
 // beyond the end of the file are 1 bits.
 //
-// This is the step-by-step form, one bit per call: the reference that the
-// decoder is tested against.
+// The reference form, one bit per call, that the decoder is tested against.
 #pragma once
 
 #include <cstddef>
 
-#include "byte_streams.h"
-#include "code_word.h"
+#include "common/code_word.h"
+#include "reference/byte_streams.h"
+
+namespace vorek::detail {
+
+// The reader takes its input a window of kWindowBytes at a time.
+constexpr int kWindowBytes = 128;
+constexpr int kWindowBits = 8 * kWindowBytes;
 
 struct BitReader {
-    // Bytes 0..127: the window being delivered; 128 and 129: the lookahead.
-    unsigned char inbuf[130];
-    int bitpos;     // next bit within the window; 1024 forces a refill
+    // The window being delivered, then the two bytes of the lookahead.
+    unsigned char inbuf[kWindowBytes + 2];
+    int bitpos;     // next bit within the window; kWindowBits forces a refill
     int primed;     // the first two-byte read has been made
     int bits_left;  // bits read from the file after the one just delivered
     int first_bit;  // set by the caller before the first bit of a code word
@@ -29,3 +34,5 @@ struct BitReader {
 
 void bit_reader_init(BitReader& r);
 int get_bit(BitReader& r, ByteSource in);
+
+}  // namespace vorek::detail

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
-// A tree of 256 leaves is at most 255 levels deep.
-constexpr int kMaxCodeWordBits = 255;
+#include "common/format.h"
+
+namespace vorek::detail {
+
 // The decoder's walk loads 64 bits at the byte where a code word begins.
 constexpr size_t kPeekBytes = 8;
 // Bytes from the one where a code word begins to the one holding its last
@@ -40,3 +42,5 @@ static_assert(kCodeWordRoom >= kCodeStoreBytes, "the end of a stream stores at m
 constexpr size_t kInputMargin = 48;
 static_assert(kInputMargin >= kMaxCodeWordBytes + 1, "the margin must hold the longest code word and the byte after it");
 static_assert(kInputMargin >= kPeekBytes, "the margin must hold a peek");
+
+}  // namespace vorek::detail

@@ -1,21 +1,23 @@
-#include "bit_reader.h"
+#include "reference/bit_reader.h"
 
 #include <cstring>
 
+namespace vorek::detail {
+
 void bit_reader_init(BitReader& r) {
     std::memset(&r, 0, sizeof r);
-    r.bitpos = 1024;
+    r.bitpos = kWindowBits;
 }
 
 int get_bit(BitReader& r, ByteSource in) {
     if (!r.primed) {
-        r.bits_left = 8 * static_cast<int>(in.read(in.context, r.inbuf + 128, 2));
+        r.bits_left = 8 * static_cast<int>(in.read(in.context, r.inbuf + kWindowBytes, 2));
         r.primed = 1;
     }
-    if (r.bitpos == 1024) {
-        r.inbuf[0] = r.inbuf[128];
-        r.inbuf[1] = r.inbuf[129];
-        r.bits_left += 8 * static_cast<int>(in.read(in.context, r.inbuf + 2, 128));
+    if (r.bitpos == kWindowBits) {
+        r.inbuf[0] = r.inbuf[kWindowBytes];
+        r.inbuf[1] = r.inbuf[kWindowBytes + 1];
+        r.bits_left += 8 * static_cast<int>(in.read(in.context, r.inbuf + 2, kWindowBytes));
         r.bitpos = 0;
     }
     --r.bits_left;
@@ -48,3 +50,5 @@ int get_bit(BitReader& r, ByteSource in) {
     r.first_bit = 0;
     return result;
 }
+
+}  // namespace vorek::detail

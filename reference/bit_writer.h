@@ -4,15 +4,17 @@
 // 0 bits, or left out when it holds only 1 bits of a last code word that
 // began in an earlier byte and the boundary rule (code_word.h) allows it.
 //
-// This is the step-by-step form, one bit per call: the reference that the
-// encoder's code writer is tested against.
+// The reference form, one bit per call, that the encoder's code writer is
+// tested against.
 #pragma once
 
 #include <cstddef>
 
-#include "byte_streams.h"
-#include "code_word.h"
-#include "fault.h"
+#include "common/code_word.h"
+#include "common/fault.h"
+#include "reference/byte_streams.h"
+
+namespace vorek::detail {
 
 struct BitWriter {
     // Bit j of the held bits lies in outbuf[j / 8] under 0x80 >> (j % 8).
@@ -34,3 +36,5 @@ void put_bit(BitWriter& w, Fault& fault, unsigned char bit, ByteSink out);
 // Returns false when the reader would end the stream before its last code
 // word (the format's gap); the bytes written then do not decode back.
 bool finish_stream(BitWriter& w, Fault& fault, ByteSink out);
+
+}  // namespace vorek::detail

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace vorek::detail {
+
 struct CodeWordState {
     int span;        // positions from the start of the byte where the code word began
     int head_or;     // OR of the code word's bits in that first byte
@@ -48,18 +50,26 @@ inline void track_code_bit(CodeWordState& s, int bit, int pos, bool first_bit) {
 // word's own start.  The rule matters only for span > 8, where the bits of
 // both bytes all belong to the code word, so writer and reader agree.
 // Branch-free: which way each test goes depends on the data alone.
+//
+// Why drop_ok can be settled now and then, walking back.  The rule gives
+// began_earlier & tail_ones & (drop_ok | rest), where began_earlier,
+// tail_ones and rest come from the code word's own bits and its boundary's
+// byte: so each word either fixes the value after it (0 or 1, the same
+// whatever drop_ok was at its start) or passes on the value at its start.
+// The value after a run of words is therefore the one fixed by the last
+// word of the run that fixes one, or the value before the run when none
+// does; walked from the end, the first word tried nearly always fixes it.
+// The coders settle it so every kDropOkSettle code words: often enough
+// that a batch's words stay at hand (the writer's log, the reader's
+// buffer), rarely enough to cost little a word.  Test:
+// tests/compressor/code_writer_test.cpp and the decoder's runs in
+// tests/decompressor/decode_test.cpp, against the reference forms.
 inline int drop_ok_at_end(uint64_t span, unsigned pos, unsigned head_or, unsigned tail_ones, int drop_ok) {
     unsigned began_earlier = (span > 8) & (span % 8 != 0);
     unsigned more = static_cast<unsigned>(drop_ok) | (span > 16) | head_or | (pos == 0);
     return static_cast<int>(began_earlier & tail_ones & more);
 }
 
-// The same for a code word of n bits (1..64), first bit most significant in
-// `code`, whose first bit took position `pos`.
-inline int drop_ok_after(uint64_t code, int n, int pos, int drop_ok) {
-    int span = pos + n;
-    if (span <= 8) return 0;  // began in the boundary's byte
-    unsigned tail_ones = (~code & ((1u << (span % 8)) - 1)) == 0;
-    unsigned head_or = (code >> (n - (8 - pos))) != 0;  // the first 8 - pos bits lie in the first byte
-    return drop_ok_at_end(static_cast<uint64_t>(span), static_cast<unsigned>(pos), head_or, tail_ones, drop_ok);
-}
+constexpr unsigned kDropOkSettle = 256;
+
+}  // namespace vorek::detail

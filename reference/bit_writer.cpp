@@ -1,6 +1,8 @@
-#include "bit_writer.h"
+#include "reference/bit_writer.h"
 
 #include <cstring>
+
+namespace vorek::detail {
 
 void bit_writer_init(BitWriter& w) { std::memset(&w, 0, sizeof w); }
 
@@ -68,3 +70,5 @@ bool finish_stream(BitWriter& w, Fault& fault, ByteSink out) {
     w.bloc = 0;
     return ends_readably;
 }
+
+}  // namespace vorek::detail

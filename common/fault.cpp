@@ -1,4 +1,6 @@
-#include "fault.h"
+#include "common/fault.h"
+
+namespace vorek::detail {
 
 TextBuilder& TextBuilder::add_char(char c) {
     if (len + 1 < cap) {
@@ -78,3 +80,5 @@ void fault_check(Fault& f, const char* file, int line, const char* condition) {
         .add(condition)
         .add("\n");
 }
+
+}  // namespace vorek::detail
