@@ -46,10 +46,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# playwright-core needs Node.js 20; Debian 12's own nodejs is 18.
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 20 ]; then
-    echo "Node.js 20 or later is needed for the browser test; this is $(node --version)" >&2
+if [ "$node_major" -lt 18 ]; then
+    echo "Node.js 18 or later is needed; this is $(node --version)" >&2
     exit 1
 fi
 (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
@@ -63,6 +62,16 @@ cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DVOREK_BUILD_TES
       -DVOREK_BUILD_SHARED=OFF >/dev/null
 cmake --build "$build/native" -j "$cores" --target vorek vorex >/dev/null
 export VOREK_NATIVE_DIR=$build/native
+
+step "the package: npm pack, installed into a fresh folder"
+consumer=$build/consumer
+rm -rf "$consumer"
+mkdir -p "$consumer"
+tarball=$(cd "$build/js" && npm pack --silent --pack-destination "$consumer")
+mv "$consumer/$tarball" "$consumer/package.tgz"
+printf '{ "name": "consumer", "private": true, "type": "module" }\n' >"$consumer/package.json"
+(cd "$consumer" && npm install --offline --no-audit --no-fund --loglevel=error ./package.tgz)
+export VOREK_CONSUMER_DIR=$consumer VOREK_PACKAGE_TARBALL=$consumer/package.tgz
 
 # ---- tests ----------------------------------------------------------------
 log=$(mktemp "${TMPDIR:-/tmp}/vorek-web-test.XXXXXX")
