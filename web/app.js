@@ -458,14 +458,30 @@ function updateBatch() {
     }
 }
 
-// The live region: outcomes at once, progress at most once a second.
-let lastSaid = 0;
+// The live region, rewritten at most twice a second: outcomes that come
+// faster are summed up by the latest, and progress is told once a second.
+// A failed row's own status is an alert, which is heard at once.
+let lastSaid = -Infinity;
+let sayLater = null;
 function say(text) {
-    announcer.textContent = text;
-    lastSaid = performance.now();
+    const wait = lastSaid + 500 - performance.now();
+    if (wait <= 0) {
+        announcer.textContent = text;
+        lastSaid = performance.now();
+        return;
+    }
+    if (!sayLater) {
+        sayLater = { text };
+        setTimeout(() => {
+            const latest = sayLater.text;
+            sayLater = null;
+            say(latest);
+        }, wait);
+    }
+    sayLater.text = text;
 }
 function throttledSay(text) {
-    if (performance.now() - lastSaid >= 1000) say(text);
+    if (performance.now() - lastSaid >= 1000 && !sayLater) say(text);
 }
 
 window.addEventListener('beforeunload', (event) => {
