@@ -271,7 +271,12 @@ export function browserMemory(profile) {
         for (const p of procs) if (!ours.has(p.pid) && ours.has(p.ppid)) grew = ours.add(p.pid) && true;
     }
     const mine = procs.filter((p) => ours.has(p.pid));
-    return { total: mine.reduce((n, p) => n + p.rss, 0), processes: mine.length };
+    const kind = (p) => p.cmdline.match(/--type=([\w-]+)/)?.[1] ?? 'browser';
+    return {
+        total: mine.reduce((n, p) => n + p.rss, 0),
+        processes: mine.length,
+        byPid: Object.fromEntries(mine.map((p) => [p.pid, { kind: kind(p), rss: p.rss }])),
+    };
 }
 
 export function median(values) {
