@@ -21,7 +21,8 @@
 # --node18 needs debootstrap and root: it makes build-web/node18-root (a
 # minimal Debian 12 with nodejs and chromium, from the Debian mirror), binds
 # the checkout, the corpus, /dev, /proc and /tmp into it, and runs the same
-# tests there with its node.
+# tests there with its node, but for the speed figures and the 1 GiB run
+# (VOREK_NODE18_BIG=1 keeps that one).
 #
 # Settings: VOREK_WEB_BUILD (build directory), VOREK_CHROMIUM (the browser,
 # else chromium on PATH), VOREK_CORPUS_DIR (the corpus, else ../shared/corpus
@@ -35,7 +36,7 @@ node18=0
 for arg in "$@"; do
     case $arg in
         --node18) node18=1 ;;
-        -h | --help) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "usage: $0 [--node18]" >&2; exit 2 ;;
     esac
 done
@@ -154,9 +155,11 @@ if [ "$node18" -eq 1 ]; then
     mkdir -p "$jail/proc" && mount -t proc proc "$jail/proc" && mounts+=("$jail/proc")
     bind "$root"
     [ -z "${VOREK_CORPUS_DIR:-}" ] || bind "$VOREK_CORPUS_DIR"
-    # Its own chromium: the host's may need libraries the root lacks.
+    # Its own chromium: the host's may need libraries the root lacks.  The
+    # figures of speed and of the 1 GiB run are the first pass's.
     run_tests "Debian's node $(chroot "$jail" node --version)" \
-        chroot "$jail" env VOREK_CHROMIUM=/usr/bin/chromium HOME=/tmp node
+        chroot "$jail" env VOREK_CHROMIUM=/usr/bin/chromium HOME=/tmp VOREK_WEB_BIG=${VOREK_NODE18_BIG:-0} \
+        VOREK_WEB_SPEED_MB=none node
 fi
 
 passed=$(awk '/^# pass /{n += $3} END {print n + 0}' "$log")

@@ -38,7 +38,10 @@ function slices(file, progress) {
     );
 }
 
-// Passes the chunks on, counting them and keeping the first HEAD bytes.
+// Passes the chunks on, counting them and keeping the first HEAD bytes.  It
+// holds up to AHEAD chunks for the sink, so that the coder works on the next
+// ones while a write to disk is under way, instead of waiting for it.
+const AHEAD = 4;
 function tally() {
     const seen = { size: 0, head: new Uint8Array(HEAD), headLength: 0 };
     const stream = new TransformStream({
@@ -51,7 +54,7 @@ function tally() {
             seen.size += chunk.length;
             controller.enqueue(chunk);
         },
-    });
+    }, undefined, { highWaterMark: AHEAD });
     return { seen, stream };
 }
 

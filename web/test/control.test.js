@@ -137,9 +137,9 @@ describe('control', () => {
 
     test('leaving mid-run asks first; a finished row can be removed; the batch line counts', async () => {
         const { page, errors } = await openPage(browser.context, `${server.origin}/`, { where: 'download' });
-        await chooseFiles(page, [bigFile('long.txt', 40_000_000)]);
+        await chooseFiles(page, [bigFile('long.txt', 150_000_000)]);
         await runningRow(page, 'long.txt');
-        await page.locator('#batch', { hasText: /^0 of 1 files finished, .* of 40\.0 MB, .*\/s, about .* left$/ }).waitFor();
+        await page.locator('#batch', { hasText: /^0 of 1 files finished, .* of 150 MB, .*\/s, about .* left$/ }).waitFor();
         const dialogs = [];
         page.on('dialog', (dialog) => {
             dialogs.push(dialog.type());

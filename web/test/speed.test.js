@@ -14,7 +14,8 @@ import { after, before, test } from 'node:test';
 import { benchText, consumer, sameBytes } from '../../js/test/support.js';
 import { chooseFiles, finishedRow, launch, median, nativeDir, openPage, startServer, usePrivateFileSystem } from './browser.js';
 
-const SIZES = (process.env.VOREK_WEB_SPEED_MB ?? '50,200').split(',').map(Number);
+// VOREK_WEB_SPEED_MB=none leaves the figures out.
+const SIZES = (process.env.VOREK_WEB_SPEED_MB ?? '50,200').split(',').filter((mb) => mb !== 'none').map(Number);
 const RUNS = 3;
 
 let browser;

@@ -2,11 +2,13 @@
 // 1 GiB chosen as a file, decompressed into a folder (the origin's private
 // file system standing in for the folder picker, which a headless browser
 // cannot show), the bytes read back and compared, and the resident memory of
-// all the browser's processes sampled throughout.  The bound: 128 MiB over
-// the idle page, where holding the result would take 1024 MiB.  What the
-// page holds is the chunks in flight (a few MiB) and the chunks already
-// written that the collector has not taken back yet: V8 collects once about
-// 64 MiB of such memory has been let go, whatever the size of the file.
+// all the browser's processes sampled throughout.  Two checks: the memory
+// stays flat (its peak in the second half of the run is no higher than in
+// the first half, give or take 32 MiB, where holding the result would add
+// 512 MiB), and it stays within 192 MiB of the idle page.  What the page
+// holds is the chunks in flight (a few MiB) and chunks already written that
+// the collector has not taken back yet, which it lets gather to some tens of
+// MiB (about 100 MiB in Chromium 156, 150 MiB in 150) whatever the size.
 // VOREK_WEB_BIG=0 leaves it out.
 import assert from 'node:assert/strict';
 import { createWriteStream, existsSync, mkdirSync, renameSync, statSync } from 'node:fs';
@@ -20,7 +22,8 @@ import { browserMemory, chooseFiles, finishedRow, launch, openPage, startServer,
 const skip = process.env.VOREK_WEB_BIG === '0' && 'VOREK_WEB_BIG=0';
 const vorek = await import(requireBuild(jsDir));
 const BLOCKS = 1024;
-const BOUND = 128 * 2 ** 20;
+const BOUND = 192 * 2 ** 20;
+const FLAT = 32 * 2 ** 20;
 
 // 1 MiB of four letters in the shares of text-like skew (about 1.6 bits a
 // byte once coded), repeated: the page regenerates it to compare.
@@ -80,8 +83,10 @@ test(`${BLOCKS} MiB restored into a folder through the streaming path, the brows
     assert.ok(idle.processes >= 3, `${idle.processes} processes of the browser found`);
     let peak = idle.total;
     let peakAt = idle;
+    const samples = [];
     const sampler = setInterval(() => {
         const now = browserMemory(browser.profile);
+        samples.push(now.total);
         if (now.total > peak) [peak, peakAt] = [now.total, now];
     }, 200);
     const started = Date.now();
@@ -126,6 +131,11 @@ test(`${BLOCKS} MiB restored into a folder through the streaming path, the brows
         `streaming ${BLOCKS} MiB from a ${(statSync(path).size / 1e6).toFixed(0)} MB stream into a folder: ${seconds.toFixed(1)} s; ` +
             `the browser's ${idle.processes} processes at ${(idle.total / 2 ** 20).toFixed(0)} MiB idle, peak ${over.toFixed(0)} MiB over it (bound ${BOUND / 2 ** 20} MiB; at the peak, MiB: ${grown.join(', ') || 'no process over 5'})`,
     );
+    const half = Math.floor(samples.length / 2);
+    const [first, second] = [Math.max(...samples.slice(0, half)), Math.max(...samples.slice(half))];
+    console.log(`streaming: the peaks of the two halves of the run, ${((first - idle.total) / 2 ** 20).toFixed(0)} and ${((second - idle.total) / 2 ** 20).toFixed(0)} MiB over idle`);
+    assert.ok(samples.length >= 20, `${samples.length} samples`);
+    assert.ok(second <= first + FLAT, 'the memory grew in the second half of the run');
     assert.ok(peak - idle.total < BOUND, `the browser grew by ${over.toFixed(0)} MiB`);
     assert.deepEqual(errors, []);
     await page.close();
