@@ -140,9 +140,13 @@ if [ "$node18" -eq 1 ]; then
     fi
     if [ ! -x "$jail/usr/bin/chromium" ]; then
         rm -rf "$jail"
-        debootstrap --variant=minbase --include=nodejs,chromium,fonts-dejavu-core bookworm "$jail" \
-            http://deb.debian.org/debian >"$build/node18-root.log" 2>&1 ||
-            { echo "debootstrap failed: see $build/node18-root.log" >&2; exit 1; }
+        # chromium by apt-get in the root: debootstrap's --include does not
+        # pick between the alternatives that chromium's dependencies name.
+        { debootstrap --variant=minbase --include=nodejs bookworm "$jail" http://deb.debian.org/debian &&
+          chroot "$jail" apt-get update -qq &&
+          DEBIAN_FRONTEND=noninteractive chroot "$jail" apt-get install -y -qq --no-install-recommends \
+              chromium fonts-dejavu-core; } >"$build/node18-root.log" 2>&1 ||
+            { echo "making the Node.js 18 root failed: see $build/node18-root.log" >&2; exit 1; }
     fi
     bind() {
         mkdir -p "$jail$1"
