@@ -415,7 +415,7 @@ function showDone(job, message) {
     const shown = preview(message.head);
     const result = element('div', 'result');
     result.append(element('div', 'kind', `Starts as: ${shown.kind}`));
-    const pre = element('pre', 'preview', shown.text);
+    const pre = element('pre', shown.kind.startsWith('plain text') ? 'preview' : 'preview hex', shown.text);
     pre.tabIndex = 0;
     pre.setAttribute('aria-label', `The start of ${name}`);
     result.append(pre);
