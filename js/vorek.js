@@ -9,8 +9,10 @@
 //   readable.pipeThrough(new DecompressStream())   in constant memory
 //
 // Every failure is a VorekError whose message is the text the vorek and
-// vorex programs print for it, and whose code is the library's result.
-import { wasmBytes } from './vorek_wasm.js';
+// vorex programs print for it (without its final newline), and whose code is
+// the library's result.  Only an argument of the wrong type is a TypeError,
+// as in the platform's own APIs.
+import { wasmSource } from './vorek_wasm.js';
 
 /** The library's results (vorek.h). */
 export const results = Object.freeze({
@@ -29,11 +31,16 @@ export const results = Object.freeze({
 });
 
 export class VorekError extends Error {
-    constructor(message, code) {
-        super(message);
+    constructor(message, code, options) {
+        super(message, options);
         this.name = 'VorekError';
         this.code = code;
     }
+}
+
+// The programs end each message with a newline; an Error's message has none.
+function failure(text, code, options) {
+    return new VorekError(text.endsWith('\n') ? text.slice(0, -1) : text, code, options);
 }
 
 // ---- the module -------------------------------------------------------------
@@ -42,19 +49,25 @@ let loading = null;
 let lib = null;
 
 async function instantiate(source) {
-    if (source === undefined) source = wasmBytes();
+    if (source === undefined) source = await wasmSource();
     if (typeof source === 'string' || source instanceof URL) source = fetch(source);
     if (source && typeof source.then === 'function') source = await source;
     let instance;
     if (source instanceof WebAssembly.Module) {
         instance = await WebAssembly.instantiate(source, {});
     } else if (typeof Response !== 'undefined' && source instanceof Response) {
-        if (!source.ok) throw new Error(`vorek: cannot load the module: HTTP ${source.status}`);
+        if (!source.ok) throw new Error(`HTTP ${source.status}`);
         ({ instance } = await WebAssembly.instantiate(await source.arrayBuffer(), {}));
     } else {
         ({ instance } = await WebAssembly.instantiate(source, {}));
     }
     return instance.exports;
+}
+
+// A module that cannot be had is a misuse of init(): E_ARGUMENT, with the
+// platform's error as the cause.
+function notLoaded(error) {
+    return new VorekError(`vorek: cannot load the module: ${error?.message ?? error}`, results.E_ARGUMENT, { cause: error });
 }
 
 /**
@@ -71,7 +84,7 @@ export function init(source) {
             },
             (error) => {
                 loading = null;
-                throw error;
+                throw notLoaded(error);
             },
         );
     }
@@ -125,8 +138,9 @@ const leftovers =
 
 function bufferSizeOf(options) {
     const size = options?.bufferSize ?? DEFAULT_BUFFER_SIZE;
+    if (typeof size !== 'number') throw new TypeError('vorek: bufferSize must be a number');
     if (!Number.isInteger(size) || size < 1 || size > MAX_BUFFER_SIZE) {
-        throw new RangeError(`vorek: bufferSize must be an integer from 1 to ${MAX_BUFFER_SIZE}`);
+        throw new VorekError(`vorek: bufferSize must be an integer from 1 to ${MAX_BUFFER_SIZE}`, results.E_ARGUMENT);
     }
     return size;
 }
@@ -154,7 +168,7 @@ class Coder {
         const block = object ? lib.malloc(BUFFERS + 2 * bufferSize) : 0;
         if (!block) {
             if (object) lib[this.fn.free](object);
-            throw new VorekError(cString(lib.vorek_result_message(results.E_MEMORY)), results.E_MEMORY);
+            throw failure(cString(lib.vorek_result_message(results.E_MEMORY)), results.E_MEMORY);
         }
         this.object = object;
         this.block = block;
@@ -179,12 +193,18 @@ class Coder {
         let message = cString(lib[this.fn.fault](this.object));
         if (message === '') message = cString(lib.vorek_result_message(result));
         this.free();
-        throw new VorekError(message, result);
+        throw failure(message, result);
     }
 
+    // The library took nothing and wrote nothing: a broken promise of its
+    // interface, reported as its failed internal check.
     stuck() {
         this.free();
-        throw new Error('vorek: a call of the library made no progress');
+        throw new VorekError('vorek: a call of the library made no progress', results.E_CHECK);
+    }
+
+    ended() {
+        return failure(cString(lib.vorek_result_message(results.E_ARGUMENT)), results.E_ARGUMENT);
     }
 
     // The words of the two structs; a new view whenever the memory has grown.
@@ -199,7 +219,7 @@ class Coder {
     // Gives `data` to the library; emit(view) gets each piece of output, a
     // view into the module's memory that is valid until emit returns.
     push(data, emit) {
-        if (!this.object) throw new VorekError(cString(lib.vorek_result_message(results.E_ARGUMENT)), results.E_ARGUMENT);
+        if (!this.object) throw this.ended();
         const step = lib[this.fn.step];
         const inPtr = this.block + IN;
         const outPtr = this.block + OUT;
@@ -226,7 +246,7 @@ class Coder {
 
     // Ends the stream, emits the rest and frees the object.
     end(emit) {
-        if (!this.object) throw new VorekError(cString(lib.vorek_result_message(results.E_ARGUMENT)), results.E_ARGUMENT);
+        if (!this.object) throw this.ended();
         const finish = lib[this.fn.end];
         const outPtr = this.block + OUT;
         for (;;) {

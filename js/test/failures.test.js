@@ -1,4 +1,5 @@
-// Every failure comes back as a VorekError with the text the programs print:
+// Every failure comes back as a VorekError with the text the programs print
+// (less its final newline):
 // the refusal on the normal build, and each model fault on the test build
 // that forces them (scripts/build-wasm.sh --faults, the same hook as the
 // CLI's fault cases, whose expected output is what is compared here).
@@ -17,6 +18,7 @@ function matches(lib, c) {
         assert.ok(error instanceof lib.VorekError, `not a VorekError: ${error}`);
         assert.ok(error instanceof Error);
         assert.equal(error.message, c.message);
+        assert.equal(c.printed, `${c.message}\n`, 'the program ends its message with a newline');
         assert.equal(error.code, c.result);
         return true;
     };
@@ -63,10 +65,31 @@ describe('misuse', () => {
             await assert.rejects(Promise.all([written, stream.readable.getReader().read()]), TypeError);
         });
     }
-    for (const bufferSize of [0, -1, 1.5, 2 ** 24 + 1, '64', NaN]) {
-        test(`bufferSize ${typeof bufferSize === 'string' ? JSON.stringify(bufferSize) : bufferSize} is a RangeError`, () => {
-            assert.throws(() => new vorek.CompressStream({ bufferSize }), RangeError);
-            assert.throws(() => new vorek.DecompressStream({ bufferSize }), RangeError);
+    const argument = (error) => error instanceof vorek.VorekError && error.code === vorek.results.E_ARGUMENT && /bufferSize/.test(error.message);
+    for (const [bufferSize, expected] of [
+        [0, argument], [-1, argument], [1.5, argument], [2 ** 24 + 1, argument], [NaN, argument], [Infinity, argument],
+        ['64', TypeError], [64n, TypeError], [{}, TypeError],
+    ]) {
+        const shown = typeof bufferSize === 'string' ? JSON.stringify(bufferSize) : String(bufferSize) + (typeof bufferSize === 'bigint' ? 'n' : '');
+        test(`bufferSize ${shown} is ${expected === TypeError ? 'a TypeError' : 'a VorekError E_ARGUMENT'}`, () => {
+            assert.throws(() => new vorek.CompressStream({ bufferSize }), expected);
+            assert.throws(() => new vorek.DecompressStream({ bufferSize }), expected);
         });
     }
+    test('a bad module given to init() is a VorekError E_ARGUMENT with the platform error as its cause', async () => {
+        // init() keeps its first success: a fresh copy of the module is needed.
+        const fresh = await import(`${requireBuild(jsDir)}?fresh`);
+        await assert.rejects(fresh.init(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9])), (error) => {
+            assert.ok(error instanceof fresh.VorekError);
+            assert.equal(error.code, fresh.results.E_ARGUMENT);
+            assert.ok(error.cause instanceof WebAssembly.CompileError);
+            assert.match(error.message, /^vorek: cannot load the module: /);
+            return true;
+        });
+        await assert.rejects(fresh.init(Promise.resolve(new Response('', { status: 404 }))), (error) => {
+            assert.ok(error instanceof fresh.VorekError && error.code === fresh.results.E_ARGUMENT);
+            assert.equal(error.message, 'vorek: cannot load the module: HTTP 404');
+            return true;
+        });
+    });
 });

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { jsDir, requireBuild, sameBytes, vectors } from './support.js';
+import { buildDir, jsDir, requireBuild, sameBytes, vectors } from './support.js';
 
 const vorek = await import(requireBuild(jsDir));
 const wasmFile = join(jsDir, 'vorek.wasm');
@@ -29,14 +29,16 @@ test('the module imports nothing and exports the streaming API, its memory and t
     assert.deepEqual(exports, [...functions.map((f) => `function ${f}`), 'memory memory'].sort());
 });
 
-test('the embedded copy is the same module as vorek.wasm', async () => {
-    const { wasmBytes } = await import(join(jsDir, 'vorek_wasm.js'));
-    assert.ok(sameBytes(wasmBytes(), readFileSync(wasmFile)));
+test('the page carries the same module as vorek.wasm, in base64', () => {
+    const app = readFileSync(join(buildDir, 'web', 'app.js'), 'utf8');
+    const embedded = [...app.matchAll(/const base64 =\\n +'([A-Za-z0-9+/=]+)'/g)].map((m) => m[1]);
+    assert.equal(embedded.length, 1, 'one copy of the module in the page');
+    assert.ok(sameBytes(Buffer.from(embedded[0], 'base64'), readFileSync(wasmFile)));
 });
 
 test('init: a bad module rejects and leaves init free to try again; then the given bytes are used once', async () => {
     assert.equal(vorek.wasmMemoryBytes(), 0);
-    await assert.rejects(vorek.init(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9])), WebAssembly.CompileError);
+    await assert.rejects(vorek.init(new Uint8Array([0, 97, 115, 109, 9, 9, 9, 9])), vorek.VorekError);
     assert.equal(vorek.wasmMemoryBytes(), 0);
     const first = vorek.init(new WebAssembly.Module(readFileSync(wasmFile)));
     assert.equal(vorek.init(new Uint8Array([1, 2, 3])), first, 'a second call returns the first promise');

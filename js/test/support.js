@@ -35,18 +35,21 @@ export function vectors() {
 // The result of vorek.h behind each exit status of the programs (docs/api.md).
 const resultOfStatus = { 6: -1, 8: -2, 1: -3, 9: -4, 10: -5, 5: -6, 255: -7 };
 
-// A case of tests/cli as {name, program, input, message, result}: what the
-// program was given and the exact text it printed.
+// A case of tests/cli as {name, program, input, printed, message, result}:
+// what the program was given, the exact text it printed, and that text
+// without its final newline, as an Error's message carries it.
 function cliCase(dir) {
     const read = (file) => readFileSync(join(dir, file), 'utf8');
     const [program, inputName] = read('args').split('\n');
     const status = Number(read('status').trim());
     if (!(status in resultOfStatus)) throw new Error(`${dir}: status ${status} is not a failure of the library`);
+    const printed = read('stdout') + read('stderr');
     return {
         name: dir.split('/').pop(),
         program,
         input: new Uint8Array(readFileSync(join(dir, 'before', inputName))),
-        message: read('stdout') + read('stderr'),
+        printed,
+        message: printed.replace(/\n$/, ''),
         result: resultOfStatus[status],
     };
 }
@@ -160,4 +163,15 @@ export function benchText(size) {
         for (let i = 0; i < word.length && at < size; i++) out[at++] = word[i];
     }
     return { bytes: out, source: 'generated words (no corpus found)' };
+}
+
+// The package as npm packs it, installed into a fresh folder by
+// scripts/test-web.sh: {dir, tarball}, where dir/node_modules/vorek is it.
+export function consumer() {
+    const dir = resolve(process.env.VOREK_CONSUMER_DIR ?? join(buildDir, 'consumer'));
+    const tarball = process.env.VOREK_PACKAGE_TARBALL ?? join(dir, 'package.tgz');
+    if (!existsSync(join(dir, 'node_modules/vorek/package.json')) || !existsSync(tarball)) {
+        throw new Error(`no installed package in ${dir}: scripts/test-web.sh packs and installs it`);
+    }
+    return { dir, tarball, packageDir: join(dir, 'node_modules/vorek') };
 }

@@ -1,26 +1,46 @@
-// vorek.d.ts against the module: the names it declares are the ones the
-// module exports, and types_usage.ts compiles under strict settings, its
-// @ts-expect-error lines included (an unneeded one is an error too).
+// The package's declarations against the module and against consumers: the
+// names declared are the ones exported, and two projects compile under
+// strict settings against the installed package, a page's (the DOM library,
+// types_usage.ts) and a Node-only one ("lib": ["es2022"] and @types/node,
+// types_node_usage.ts), their @ts-expect-error lines included (an unneeded
+// one is an error too).
 import assert from 'node:assert/strict';
+import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import ts from 'typescript';
 
-import { jsDir, requireBuild } from './support.js';
+import { consumer, jsDir, requireBuild, root } from './support.js';
 
-const declarations = join(jsDir, 'vorek.d.ts');
-const usage = fileURLToPath(new URL('./types_usage.ts', import.meta.url));
+const { dir: consumerDir, packageDir } = consumer();
+const declarations = join(packageDir, 'vorek.d.ts');
 
-const options = {
-    strict: true,
-    noEmit: true,
-    target: ts.ScriptTarget.ES2022,
-    module: ts.ModuleKind.ES2022,
-    moduleResolution: ts.ModuleResolutionKind.Bundler,
-    lib: ['lib.es2022.d.ts', 'lib.dom.d.ts', 'lib.dom.asynciterable.d.ts'],
-    types: [],
-    paths: { vorek: [declarations] },
+const common = { strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, skipLibCheck: false };
+const projects = {
+    dom: {
+        file: 'types_usage.ts',
+        expectedErrors: 5,
+        options: {
+            ...common,
+            module: ts.ModuleKind.ESNext,
+            moduleResolution: ts.ModuleResolutionKind.Bundler,
+            lib: ['lib.es2022.d.ts', 'lib.dom.d.ts', 'lib.dom.iterable.d.ts', 'lib.dom.asynciterable.d.ts'],
+            types: [],
+        },
+    },
+    node: {
+        file: 'types_node_usage.ts',
+        expectedErrors: 1,
+        options: {
+            ...common,
+            module: ts.ModuleKind.NodeNext,
+            moduleResolution: ts.ModuleResolutionKind.NodeNext,
+            lib: ['lib.es2022.d.ts'],
+            types: ['node'],
+            typeRoots: [join(root, 'node_modules/@types')],
+        },
+    },
 };
 
 function messages(diagnostics) {
@@ -32,9 +52,14 @@ function messages(diagnostics) {
     });
 }
 
+// Each project in a folder of its own inside the consumer's, so that
+// `vorek` resolves to the installed package as it would for a user.
+const work = mkdtempSync(join(consumerDir, 'ts-'));
+after(() => rmSync(work, { recursive: true, force: true }));
+
 test('the declared values are exactly the exported ones', async () => {
     const vorek = await import(requireBuild(jsDir));
-    const program = ts.createProgram([declarations], options);
+    const program = ts.createProgram([declarations], projects.dom.options);
     const checker = program.getTypeChecker();
     const symbol = checker.getSymbolAtLocation(program.getSourceFile(declarations));
     const declared = checker
@@ -45,9 +70,22 @@ test('the declared values are exactly the exported ones', async () => {
     assert.deepEqual(declared, Object.keys(vorek).sort());
 });
 
-test('types_usage.ts compiles, and each misuse in it is an error', () => {
-    const program = ts.createProgram([usage], options);
-    assert.deepEqual(messages(ts.getPreEmitDiagnostics(program)), []);
-    const text = program.getSourceFile(usage).text;
-    assert.equal(text.match(/^ *\/\/ @ts-expect-error/gm).length, 5);
+for (const [name, project] of Object.entries(projects)) {
+    test(`a ${name === 'dom' ? 'DOM' : 'Node-only'} project compiles against the package, and each misuse in it is an error`, () => {
+        const file = join(work, project.file);
+        copyFileSync(fileURLToPath(new URL(`./${project.file}`, import.meta.url)), file);
+        const program = ts.createProgram([file], project.options);
+        assert.deepEqual(messages(ts.getPreEmitDiagnostics(program)), []);
+        const resolved = program.getSourceFiles().map((f) => f.fileName).filter((f) => f.endsWith('vorek.d.ts'));
+        assert.deepEqual(resolved, [declarations], 'vorek resolved to the installed declarations');
+        const text = program.getSourceFile(file).text;
+        assert.equal(text.match(/^ *\/\/ @ts-expect-error/gm).length, project.expectedErrors);
+    });
+}
+
+test('the declarations for TypeScript before 5.7 compile in both projects', () => {
+    for (const project of Object.values(projects)) {
+        const program = ts.createProgram([join(packageDir, 'ts5.6/vorek.d.ts')], project.options);
+        assert.deepEqual(messages(ts.getPreEmitDiagnostics(program)), []);
+    }
 });
