@@ -37,3 +37,27 @@ has_data() { [ -s "$1" ]; }
 end_status() {
     wait "$1" 2>/dev/null
 }
+
+# written_file PID: the /proc path of the file in the working directory that
+# process PID has open for writing, its output, whether or not that file has
+# a name yet (an unnamed one shows as "DIR/#INODE (deleted)"); fails when
+# there is none.
+written_file() {
+    local fd target flags here
+    here=$(pwd -P)
+    for fd in /proc/"$1"/fd/*; do
+        target=$(readlink "$fd") || continue
+        [ "${target%/*}" = "$here" ] || continue
+        flags=$(awk '/^flags:/ {print $2}' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null) || continue
+        [ -n "$flags" ] && (((8#$flags & 3) != 0)) || continue
+        echo "$fd"
+        return 0
+    done
+    return 1
+}
+
+# writes_data PID: true when process PID has written part of its output.
+writes_data() {
+    local file
+    file=$(written_file "$1") && [ -s "$file" ]
+}
