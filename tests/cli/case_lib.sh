@@ -38,18 +38,22 @@ end_status() {
     wait "$1" 2>/dev/null
 }
 
-# written_file PID: the /proc path of the file in the working directory that
-# process PID has open for writing, its output, whether or not that file has
-# a name yet (an unnamed one shows as "DIR/#INODE (deleted)"); fails when
-# there is none.
+# written_file PID: the /proc path of the regular file in the working
+# directory that process PID has open for writing, its output, whether or
+# not that file has a name yet (an unnamed one shows as "DIR/#INODE
+# (deleted)"); fails when there is none.
 written_file() {
-    local fd target flags here
+    local fd key flags target here
     here=$(pwd -P)
     for fd in /proc/"$1"/fd/*; do
+        [ "${fd##*/}" -gt 2 ] && [ -f "$fd" ] || continue
+        flags=
+        while read -r key value; do
+            [ "$key" = flags: ] && flags=$value
+        done <"/proc/$1/fdinfo/${fd##*/}" 2>/dev/null
+        [ -n "$flags" ] && (((8#$flags & 3) != 0)) || continue
         target=$(readlink "$fd") || continue
         [ "${target%/*}" = "$here" ] || continue
-        flags=$(awk '/^flags:/ {print $2}' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null) || continue
-        [ -n "$flags" ] && (((8#$flags & 3) != 0)) || continue
         echo "$fd"
         return 0
     done
