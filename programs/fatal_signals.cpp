@@ -35,8 +35,8 @@ constexpr int kFatalSignals[] = {
 #endif
 };
 
-// What each signal did when the process started, put back before it is
-// raised again.
+// What each signal did when the process started: the default, or the
+// handler of a sanitizer, which wants to see the program's own faults.
 struct sigaction start_action[NSIG];
 
 sigset_t fatal_signal_set() {
@@ -49,22 +49,27 @@ sigset_t fatal_signal_set() {
     return set;
 }
 
-// A fault of the program itself, not a signal sent to it: returning runs the
-// faulting instruction again, which then meets the action put back (the
-// default, or a sanitizer's handler with the real fault's details).
+// A fault of the program itself, not a signal sent to it.
 bool is_own_fault(int sig, const siginfo_t* info) {
     bool fault_signal = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
     return fault_signal && info && info->si_code > 0;
 }
 
-// The fatal signals are blocked while this runs; raised again under the
-// action the process started with, the signal ends the process as soon as
-// the handler returns, with the status the shell expects of it.
+// The fatal signals are blocked while this runs.  A signal sent to the
+// process is raised again under the default action and ends the process as
+// soon as the handler returns, with the status the shell expects of it.  On
+// a fault of its own the action the process started with is put back and
+// the handler returns: the faulting instruction runs again and meets it,
+// with the real fault's details.
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     int saved_errno = errno;
     discard_output();
-    sigaction(sig, &start_action[sig], nullptr);
-    if (!is_own_fault(sig, info)) raise(sig);
+    if (is_own_fault(sig, info)) {
+        sigaction(sig, &start_action[sig], nullptr);
+    } else {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
     errno = saved_errno;
 }
 
