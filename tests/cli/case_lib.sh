@@ -65,3 +65,11 @@ writes_data() {
     local file
     file=$(written_file "$1") && [ -s "$file" ]
 }
+
+# kill_and_wait SIGNAL PID: sends SIGNAL to process PID, waits for it and
+# gives its exit status.  The shell's report of a job ended by a signal,
+# which it may print as soon as it sees the process end, stays off the
+# error stream.
+kill_and_wait() {
+    { kill -"$1" "$2"; wait "$2"; } 2>/dev/null
+}
