@@ -8,7 +8,7 @@ namespace {
 unsigned char in_block[kIoBlockSize];
 unsigned char out_block[kIoBlockSize];
 
-void write_block(FILE* out, vorek_output& o) {
+void write_block(int out, vorek_output& o) {
     write_output(out, o.dst, o.pos);
     o.pos = 0;
 }
@@ -17,7 +17,11 @@ void write_block(FILE* out, vorek_output& o) {
 
 void run_coder(const CommandFiles& files, const Coder& coder) {
     vorek_output out{out_block, sizeof out_block, 0};
-    for (size_t got; (got = read_input(files.in, in_block, sizeof in_block)) > 0;) {
+    size_t got = read_input(files.in, in_block, sizeof in_block);
+    // Only now, with the input known to be readable, may an existing output
+    // give up its old contents.
+    begin_output();
+    for (; got > 0; got = read_input(files.in, in_block, sizeof in_block)) {
         vorek_input in{in_block, got, 0};
         while (in.pos < in.size) {
             vorek_result r = coder.feed(coder.object, &in, &out);

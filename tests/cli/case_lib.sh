@@ -37,3 +37,39 @@ has_data() { [ -s "$1" ]; }
 end_status() {
     wait "$1" 2>/dev/null
 }
+
+# written_file PID: the /proc path of the regular file in the working
+# directory that process PID has open for writing, its output, whether or
+# not that file has a name yet (an unnamed one shows as "DIR/#INODE
+# (deleted)"); fails when there is none.
+written_file() {
+    local fd key flags target here
+    here=$(pwd -P)
+    for fd in /proc/"$1"/fd/*; do
+        [ "${fd##*/}" -gt 2 ] && [ -f "$fd" ] || continue
+        flags=
+        while read -r key value; do
+            [ "$key" = flags: ] && flags=$value
+        done <"/proc/$1/fdinfo/${fd##*/}" 2>/dev/null
+        [ -n "$flags" ] && (((8#$flags & 3) != 0)) || continue
+        target=$(readlink "$fd") || continue
+        [ "${target%/*}" = "$here" ] || continue
+        echo "$fd"
+        return 0
+    done
+    return 1
+}
+
+# writes_data PID: true when process PID has written part of its output.
+writes_data() {
+    local file
+    file=$(written_file "$1") && [ -s "$file" ]
+}
+
+# kill_and_wait SIGNAL PID: sends SIGNAL to process PID, waits for it and
+# gives its exit status.  The shell's report of a job ended by a signal,
+# which it may print as soon as it sees the process end, stays off the
+# error stream.
+kill_and_wait() {
+    { kill -"$1" "$2"; wait "$2"; } 2>/dev/null
+}
