@@ -62,7 +62,7 @@ summary() {
     local pytest_lines n kind
     pytest_lines=$(grep -E '[0-9]+ (passed|failed|skipped).* in [0-9.]+s' "$ctest_log" || true)
     for kind in passed failed skipped; do
-        n=$(grep -oE "[0-9]+ $kind" <<<"$pytest_lines" | awk '{s += $1} END {print s + 0}')
+        n=$({ grep -oE "[0-9]+ $kind" <<<"$pytest_lines" || true; } | awk '{s += $1} END {print s + 0}')
         total=$((total + n))
         [ "$kind" != failed ] || failed=$((failed + n))
         [ "$kind" != skipped ] || skipped=$((skipped + n))
@@ -84,7 +84,7 @@ summary() {
     fi
     echo "  The small-buffer sanitized build skips the cases of the fast decoder, which it does not use."
 }
-trap summary EXIT
+trap 'summary || true' EXIT  # the count never changes the status
 
 # ---- 1. What a fresh machine lacks ------------------------------------------
 sudo=()
