@@ -24,6 +24,8 @@
 // tests/model/first_byte_test.cpp, which the domain's size makes complete.
 #include "model/first_byte.h"
 
+#include <initializer_list>
+
 #include "model/first_byte_state.h"
 
 namespace vorek::detail {
@@ -37,20 +39,59 @@ bool model_untouched(const CodeModel& m) {
            m.child_order_shortcut && !m.left_path.holds && m.left_path.epoch == 0;
 }
 
+namespace {
+
+// Leaves x and y trade records: each takes the other's fields, and every
+// link that names one names the other.  A leaf has no children, so the
+// links that can name either are the two leaves' own, their parents'
+// child links and their list neighbours' next and prev; each is rewritten
+// once (the mapping is its own inverse), so each node is visited once.
+void trade_leaf_records(Node* x, Node* y) {
+    auto other = [x, y](Node* n) { return n == x ? y : n == y ? x : n; };
+    Node* near[6] = {x->parent, x->next, x->prev, y->parent, y->next, y->prev};
+    int count = 0;
+    for (Node* n : near) {
+        bool known = !n || n == x || n == y;
+        for (int k = 0; k < count && !known; ++k) known = near[k] == n;
+        if (!known) near[count++] = n;
+    }
+    const Node kept_x = *x;
+    const NodeLinks kept_links = links(x);
+    x->weight = y->weight;
+    x->parent = y->parent;
+    x->next = y->next;
+    x->prev = y->prev;
+    links(x).head = links(y).head;
+    links(x).path_mark = links(y).path_mark;
+    y->weight = kept_x.weight;
+    y->parent = kept_x.parent;
+    y->next = kept_x.next;
+    y->prev = kept_x.prev;
+    links(y).head = kept_links.head;
+    links(y).path_mark = kept_links.path_mark;
+    for (Node* n : {x, y}) {
+        n->parent = other(n->parent);
+        n->next = other(n->next);
+        n->prev = other(n->prev);
+    }
+    for (int k = 0; k < count; ++k) {
+        Node* n = near[k];
+        n->next = other(n->next);
+        n->prev = other(n->prev);
+        links(n).left = other(links(n).left);
+        links(n).right = other(links(n).right);
+    }
+}
+
+}  // namespace
+
 void lay_down_first_byte(CodeModel& m, int32_t b) {
     const FirstByteState& s = kFirstByteState;
-    const int leaf = kFirstLeaf + b;
-    // Byte 0's node i is node at(i) here: leaves 0 and b trade records.
-    auto at = [&m, leaf](int i) -> Node* {
-        if (i < 0) return nullptr;
-        return &m.nodes[i == kFirstLeaf ? leaf : i == leaf ? kFirstLeaf : i];
-    };
-    // For b = 255 the path's marks: the epoch, and the epoch before it on
-    // every node off the path.
-    const bool last = b == kByteValues - 1;
+    auto at = [&m](int i) -> Node* { return i < 0 ? nullptr : &m.nodes[i]; };
+    // Byte 0's state first, as it is.
     for (int i = 0; i < kNodeCount; ++i) {
         const FirstByteNode& r = s.nodes[i];
-        Node* n = at(i);
+        Node* n = &m.nodes[i];
         n->weight = r.weight;
         n->parent = at(r.parent);
         n->next = at(r.next);
@@ -59,14 +100,12 @@ void lay_down_first_byte(CodeModel& m, int32_t b) {
         l.left = at(r.left);
         l.right = at(r.right);
         l.head = &m.cell_pool[r.cell];
-        l.path_mark = last ? (r.path_mark ? s.epoch_255 : s.epoch_255 - 1) : r.path_mark;
+        l.path_mark = r.path_mark;
     }
     for (int c = 0; c < s.cell_pool_pos; ++c) m.cell_pool[c].node = at(s.cells[c]);
     m.cell_pool_pos = s.cell_pool_pos;
     m.list_start = at(s.list_start);
-    // One exchange more than byte 0's: leaf b's with leaf 0's at its first
-    // increment.
-    m.tree_changes = s.tree_changes + (b != 0);
+    m.tree_changes = s.tree_changes;
     LeftPath& lp = m.left_path;
     lp.holds = s.left_path.holds != 0;
     lp.change = static_cast<PathChange>(s.left_path.change);
@@ -74,9 +113,32 @@ void lay_down_first_byte(CodeModel& m, int32_t b) {
     lp.start = at(s.left_path.start);
     lp.changed = at(s.left_path.changed);
     lp.old_parent = at(s.left_path.old_parent);
-    lp.epoch = last ? s.epoch_255 : s.left_path.epoch;
+    lp.epoch = s.left_path.epoch;
     m.unseen_count = kByteValues - 1;
     m.seen[b] = 1;
+    if (b == 0) return;
+
+    // Then leaves 0 and b trade records, with what names them outside the
+    // nodes: cells, list_start and the path's notes.
+    Node* x = &m.nodes[kFirstLeaf];
+    Node* y = &m.nodes[kFirstLeaf + b];
+    trade_leaf_records(x, y);
+    auto other = [x, y](const Node* n) { return n == x ? y : n == y ? x : n; };
+    for (int c = 0; c < s.cell_pool_pos; ++c) m.cell_pool[c].node = const_cast<Node*>(other(m.cell_pool[c].node));
+    m.list_start = const_cast<Node*>(other(m.list_start));
+    lp.clean = other(lp.clean);
+    lp.start = other(lp.start);
+    lp.changed = const_cast<Node*>(other(lp.changed));
+    lp.old_parent = const_cast<Node*>(other(lp.old_parent));
+    // One exchange more than byte 0's: leaf b's with leaf 0's at its first
+    // increment.
+    ++m.tree_changes;
+    // For b = 255 the path's marks: the epoch, and the epoch before it on
+    // every node off the path.
+    if (b == kByteValues - 1) {
+        for (NodeLinks& l : m.node_links) l.path_mark = l.path_mark ? s.epoch_255 : s.epoch_255 - 1;
+        lp.epoch = s.epoch_255;
+    }
 }
 
 }  // namespace vorek::detail
