@@ -62,7 +62,7 @@ summary() {
     local pytest_lines n kind
     pytest_lines=$(grep -E '[0-9]+ (passed|failed|skipped).* in [0-9.]+s' "$ctest_log" || true)
     for kind in passed failed skipped; do
-        n=$(grep -oE "[0-9]+ $kind" <<<"$pytest_lines" | awk '{s += $1} END {print s + 0}')
+        n=$( (grep -oE "[0-9]+ $kind" <<<"$pytest_lines" || true) | awk '{s += $1} END {print s + 0}')
         total=$((total + n))
         [ "$kind" != failed ] || failed=$((failed + n))
         [ "$kind" != skipped ] || skipped=$((skipped + n))
