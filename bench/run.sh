@@ -135,6 +135,7 @@ inputs+=("$packed")
 first=${inputs[0]}  # the input of the instruction counts and the targets
 "$make_input" random 1048576 "$random_seed" "$work/random_1MiB"
 "$make_input" values "$work/values_256"
+printf 'a' >"$work/one_byte"
 
 # Many small files, one process per file: every file of the corpus, or
 # without one, files of 1 byte to 100 kB of each generated kind.
@@ -309,6 +310,7 @@ if command -v valgrind >/dev/null; then
     cg text "$work/$first" "$(size_of "$work/$first")"
     cg random "$work/random_1MiB" 1048576
     cg values "$work/values_256" 1
+    cg one "$work/one_byte" 1
     echo "callgrind instructions of the whole process:"
     printf '  %-34s %12s %12s %12s %12s\n' "" vorek vorex "gzip -6" "gzip -d"
     printf '  %-34s %12s %12s %12s %12s\n' "per byte of $first" "${ir[text.vorek]}" "${ir[text.vorex]}" \
@@ -317,6 +319,8 @@ if command -v valgrind >/dev/null; then
         "${ir[random.vorex]}" "${ir[random.gzip]}" "${ir[random.gunzip]}"
     printf '  %-34s %12s %12s %12s %12s\n' "in all, the 256 byte values once" "${ir[values.vorek]}" \
         "${ir[values.vorex]}" "${ir[values.gzip]}" "${ir[values.gunzip]}"
+    printf '  %-34s %12s %12s %12s %12s\n' "in all, a 1-byte file" "${ir[one.vorek]}" \
+        "${ir[one.vorex]}" "${ir[one.gzip]}" "${ir[one.gunzip]}"
 else
     echo "callgrind instructions: valgrind not found, skipped"
 fi
@@ -383,7 +387,8 @@ if [[ -n ${ir[text.vorek]:-} ]]; then
     for tool in vorek vorex; do
         target "$tool instructions per byte of $first <= 150" "${ir[text.$tool]}" 150
         target "$tool instructions per byte of random bytes <= 300" "${ir[random.$tool]}" 300
-        target "$tool instructions, the 256 values once <= 4000000" "${ir[values.$tool]}" 4000000
+        target "$tool instructions, the 256 values once <= 1000000" "${ir[values.$tool]}" 1000000
+        target "$tool instructions, a 1-byte file <= 150000" "${ir[one.$tool]}" 150000
     done
 fi
 ratio() {  # NAME TOOL: the tool's time over its gzip counterpart's on NAME, or -

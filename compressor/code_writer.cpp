@@ -8,7 +8,12 @@ namespace vorek::detail {
 
 // Everything but the buffer, whose bytes are each stored before they are
 // read: clearing it would be most of the cost of a start on a small file.
-void code_writer_init(CodeWriter& w) { std::memset(&w, 0, offsetof(CodeWriter, buf)); }
+// The log of code words is left as it is: only the words before
+// word_count are read, and each of them was written when it was put.
+void code_writer_init(CodeWriter& w) {
+    std::memset(&w, 0, offsetof(CodeWriter, word_length));
+    w.settled_drop_ok[0] = w.settled_drop_ok[1] = 0;
+}
 
 namespace {
 

@@ -30,12 +30,21 @@ void take_pool_cell(CodeModel& m, Node* n) {
 }  // namespace
 
 void model_init(CodeModel& m) {
-    // Cleared whole, padding and all, so that the model's bytes are the
-    // same after every init, whatever it held before.
+    // The model's bytes are the same after every init, whatever it held
+    // before.  The loops below write every field of every node's two
+    // records; where the records have no padding, that is every byte of
+    // them, and only what follows them is cleared.  Most of the model is
+    // its nodes, and a start on a small file spent more on clearing them
+    // than on building them.
     static_assert(sizeof(Node) == sizeof(NodeLinks), "a node's two records have one size");
     static_assert(offsetof(CodeModel, node_links) == offsetof(CodeModel, nodes) + kLinksDistance,
                   "links at their distance");
-    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    static_assert(offsetof(CodeModel, nodes) == 0, "the nodes come first");
+    constexpr bool nodes_unpadded =
+        sizeof(Node) == sizeof(int64_t) + 3 * sizeof(Node*) &&
+        sizeof(NodeLinks) == 3 * sizeof(void*) + sizeof(int32_t) + sizeof(uint32_t);
+    constexpr size_t cleared_from = nodes_unpadded ? offsetof(CodeModel, node_links) + sizeof m.node_links : 0;
+    std::memset(reinterpret_cast<char*>(&m) + cleared_from, 0, sizeof m - cleared_from);
     m.child_order_shortcut = true;
     Node* nodes = m.nodes;
 
@@ -51,6 +60,7 @@ void model_init(CodeModel& m) {
         links(n).head = current_pool_cell(m);
         m.leaf_of[b] = n;
         links(n).symbol = b;
+        links(n).path_mark = 0;
     }
     take_pool_cell(m, &nodes[kFirstLeaf]);
     m.list_start = &nodes[kNodeCount - 1];
@@ -67,6 +77,7 @@ void model_init(CodeModel& m) {
             n->weight = links(n).right->weight + links(n).left->weight;
             links(n).head = current_pool_cell(m);
             links(n).symbol = kInternalSymbol;
+            links(n).path_mark = 0;
         }
         take_pool_cell(m, &nodes[low]);
     }
@@ -78,6 +89,7 @@ void model_init(CodeModel& m) {
     r->weight = links(r).right->weight + links(r).left->weight;
     links(r).head = current_pool_cell(m);
     links(r).symbol = kInternalSymbol;
+    links(r).path_mark = 0;
     take_pool_cell(m, r);
     m.root = r;
 

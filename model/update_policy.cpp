@@ -5,9 +5,12 @@
 //   the ramp's and the top-up's runs, the refresh told where it ends: the
 //     comments of ramp and top_up / update_symbol_reference
 //     (reference/update.cpp) / Update.UpdateMatchesReferenceFieldByField
+//   the first byte of an input laid down at once: first_byte.cpp /
+//     update_symbol_reference / FirstByte.EveryValueMatchesTheReference
 #include <cstdint>
 
 #include "model/climb_below.h"
+#include "model/first_byte.h"
 #include "model/fused_update.h"
 #include "model/model.h"
 
@@ -151,6 +154,7 @@ void first_occurrence(CodeModel& m, int32_t b) {
 #ifdef VOREK_TEST_FAULTS
     if (forced_fault(m, b)) return;
 #endif
+    if (model_untouched(m)) return lay_down_first_byte(m, b);
     Node* leaf = m.leaf_of[b];
     ramp(m, leaf);
     if (failed(m.fault)) return;
