@@ -14,7 +14,8 @@
 // 64..1072 (bit 6 set, in steps of 16); with bit 7 set the chunk or the
 // output space starts at pos 3 of its buffer instead of 0.  A schedule whose
 // entries all give 0 gives 1 for its first entry, so that every round of it
-// moves on.  The data is compressed, and then both its stream and the data
+// moves on.  With bit 3 of byte 0 set, the rest is not the data but a
+// program that makes it (input_program.h).  The data is compressed, and then both its stream and the data
 // itself are decompressed.  Each way runs twice on one object, reset in
 // between, the second time with the two schedules exchanged.
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "in_memory.h"
+#include "input_program.h"
 #include "vorek.h"
 
 namespace {
@@ -40,6 +42,12 @@ constexpr size_t kEncoderHeld = 6;
 // The same for the decoder: the code words that begin in the last byte, one
 // per bit at most, or the one code word that runs past it.
 constexpr size_t kDecoderHeld = 8;
+// What a program makes at most: past the code table's windows and the
+// 64 KiB buffers.  Less than round_trip's, as every byte is checked on its
+// way out, four times each way.
+constexpr size_t kChunkingLimit = size_t{1} << 18;
+// Bit of byte 0 that makes the rest a program.
+constexpr uint8_t kDataIsProgram = 0x08;
 
 struct Step {
     size_t size;
@@ -268,7 +276,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     size_t n_in = 1 + (input[0] & 7u), n_out = 1 + ((input[0] >> 4) & 7u);
     if (size < 1 + n_in + n_out) return 0;
     const Schedule ins(input + 1, n_in), outs(input + 1 + n_in, n_out);
-    const Bytes data(input + 1 + n_in + n_out, input + size);
+    const uint8_t* rest = input + 1 + n_in + n_out;
+    const size_t rest_size = size - (1 + n_in + n_out);
+    const Bytes data = (input[0] & kDataIsProgram) ? run_program(rest, rest_size, kChunkingLimit)
+                                                   : Bytes(rest, rest + rest_size);
 
     Compressed ref = compress_one_shot(data.data(), data.size());
     Compressed literal = compress_step_by_step(data.data(), data.size());
