@@ -1,11 +1,15 @@
 // Coding from a model that the fuzz input grows at once rather than byte by
-// byte: a valid model with every value seen and leaf weights that the input
-// chooses, up to Fibonacci-shaped weights whose tree is 70 and more levels
-// deep.  Input of 10^10 bytes and more would be needed to grow such a tree
+// byte: a valid model with leaf weights that the input chooses, up to
+// Fibonacci-shaped weights whose tree is 70 and more levels deep, and with
+// every value seen or some unseen, their leaves one subtree of weight 512
+// as the update policy keeps them, but with weights of the input's choice.  Input of 10^10 bytes and more would be needed to grow such a tree
 // through the updates, and only such trees give code words of more than 64
 // bits, every entry of the code table below depth 8 and the long walks of
 // the child-order pass.  The input also sets the pass's 32-bit epoch a few
-// walks short of coming round to 0.
+// walks short of coming round to 0.  The unseen values' weights reach
+// first occurrences that input does not make (where the policy's own
+// weights never lead), and there the two forms of the update must still
+// agree, also on a fault.
 //
 // From that model: update_symbol and update_symbol_literal with the
 // shortcut of the child-order pass off must leave the same model after
@@ -13,11 +17,17 @@
 // the decoder, started from the same model, must give the data back.
 //
 // The input: byte 0 gives k = byte % 73 leaves weighted by the Fibonacci
-// numbers 1, 1, 2, 3, ... (times 1024), byte 1 the first of their values
-// (then one up each), byte 2 how many walks the epoch is short of 2^32;
-// the next 256 bytes give each value's weight otherwise (1024 times 1 +
-// the low 7 bits) and by their top bit which child of each new node the
-// lighter one becomes.  The rest is the data.
+// numbers F(j + 1), F(j + 2), ... (times 1024) from j = byte 5 % 24, at most
+// 72 - j of them, byte 1 the first of their values (then one up each),
+// byte 2 how many walks the epoch is short of 2^32, byte 3 the count u of
+// unseen values and byte 4 the first of them (then one up each; the
+// Fibonacci leaves are seen).  With the Fibonacci numbers begun where
+// they outweigh the other leaves together, their chain stands on those, 60
+// and more levels over a subtree 8 deep.  The next 256 bytes give each
+// value's weight otherwise (1024 times 1 + the low 7 bits for a seen value,
+// an unseen one's share of 512 by the same 1 + low 7 bits) and by their top
+// bit which child of each new node the lighter one becomes.  The rest is
+// the data.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +43,12 @@
 
 namespace {
 
-constexpr size_t kHeader = 3 + 256;
-// Fibonacci leaves at most: 1024 times the sum of F(1) .. F(72) stays
+constexpr size_t kHeader = 6 + 256;
+constexpr size_t kWeights = 6;
+// Fibonacci leaves at most: 1024 times the sum of F(j + 1) .. F(72) stays
 // below 2^61, which leaves the root room for the data's weight.
 constexpr int kMaxFibonacciLeaves = 72;
+constexpr int kMaxFibonacciStart = 23;
 constexpr size_t kCheckStride = 16;
 
 void require(bool ok, const char* what) {
@@ -51,13 +63,41 @@ uint8_t at(const uint8_t* input, size_t size, size_t i) { return i < size ? inpu
 // with a parent after its children.  The root, made last, is nodes[0].
 void grow_model(CodeModel& m, const uint8_t* input, size_t size) {
     model_init(m);
-    const int k = at(input, size, 0) % (kMaxFibonacciLeaves + 1);
+    const int fib_start = at(input, size, 5) % (kMaxFibonacciStart + 1);
+    const int k = std::min(at(input, size, 0) % (kMaxFibonacciLeaves + 1), kMaxFibonacciLeaves - fib_start);
     const uint8_t fib_first = at(input, size, 1);
+    const int unseen = at(input, size, 3);
+    const uint8_t unseen_first = at(input, size, 4);
+    std::memset(m.seen, 1, sizeof m.seen);
+    for (int i = 0; i < unseen; ++i) m.seen[static_cast<uint8_t>(unseen_first + i)] = 0;
+    m.unseen_count = unseen;
     int64_t w[kNodeCount];
-    for (int b = 0; b < 256; ++b) w[kFirstLeaf + b] = 1024 * (1 + (at(input, size, 3 + b) & 0x7f));
+    auto share = [&](int b) { return int64_t{1} + (at(input, size, kWeights + b) & 0x7f); };
+    for (int b = 0; b < 256; ++b) w[kFirstLeaf + b] = 1024 * share(b);
+    // The unseen values weigh 512 together, each at least 1: so the
+    // merges join them into one subtree before any seen leaf, all of which
+    // weigh 1024 or more.
+    if (unseen > 0) {
+        int64_t total = 0, given = 0;
+        for (int b = 0; b < 256; ++b) total += m.seen[b] ? 0 : share(b);
+        int heaviest = -1;
+        for (int b = 0; b < 256; ++b) {
+            if (m.seen[b]) continue;
+            w[kFirstLeaf + b] = std::max<int64_t>(1, share(b) * (512 - unseen) / total + 1);
+            given += w[kFirstLeaf + b];
+            if (heaviest < 0 || w[kFirstLeaf + b] > w[kFirstLeaf + heaviest]) heaviest = b;
+        }
+        w[kFirstLeaf + heaviest] += 512 - given;
+    }
     int64_t f0 = 1, f1 = 1;
-    for (int i = 0; i < k; ++i) {
-        w[kFirstLeaf + static_cast<uint8_t>(fib_first + i)] = 1024 * f0;
+    for (int i = 0; i < fib_start; ++i) {
+        int64_t f2 = f0 + f1;
+        f0 = f1;
+        f1 = f2;
+    }
+    for (int i = 0, b = fib_first; i < k; ++i, b = (b + 1) % 256) {
+        if (!m.seen[b]) continue;
+        w[kFirstLeaf + b] = 1024 * f0;
         int64_t f2 = f0 + f1;
         f0 = f1;
         f1 = f2;
@@ -71,7 +111,7 @@ void grow_model(CodeModel& m, const uint8_t* input, size_t size) {
         const int lighter = list[2 * made], heavier = list[2 * made + 1];
         const int p = 254 - made;
         w[p] = w[lighter] + w[heavier];
-        const bool lighter_left = (at(input, size, 3 + made) & 0x80) == 0;
+        const bool lighter_left = (at(input, size, kWeights + made) & 0x80) == 0;
         links(&nodes[p]).left = &nodes[lighter_left ? lighter : heavier];
         links(&nodes[p]).right = &nodes[lighter_left ? heavier : lighter];
         nodes[lighter].parent = nodes[heavier].parent = &nodes[p];
@@ -101,8 +141,6 @@ void grow_model(CodeModel& m, const uint8_t* input, size_t size) {
         }
     }
     m.list_start = &nodes[list[0]];
-    std::memset(m.seen, 1, sizeof m.seen);
-    m.unseen_count = 0;
     // The first walk of the pass marks with the epoch after this one.
     m.left_path = LeftPath{};
     m.left_path.epoch = UINT32_MAX - at(input, size, 2);
@@ -129,20 +167,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     literal.child_order_shortcut = false;
     check_weight_list(fast);
     check_tree(fast);
+    const bool all_seen = fast.unseen_count == 0;
     int64_t start_weight[256];
     for (int b = 0; b < 256; ++b) start_weight[b] = fast.leaf_of[b]->weight;
     int64_t occurrences[256] = {};
+    int fault = VOREK_OK;  // where unseen weights lead the update into one
     for (size_t i = 0; i < n; ++i) {
         update_symbol(fast, data[i]);
-        if (failed(fast.fault)) fuzz_fault("update_symbol", fast.fault.code, fast.fault.text);
         update_symbol_literal(literal, data[i]);
-        if (failed(literal.fault)) fuzz_fault("update_symbol_literal", literal.fault.code, literal.fault.text);
+        if (failed(fast.fault) || failed(literal.fault)) {
+            require(!all_seen, "an update failed with every value seen");
+            require(fast.fault.code == literal.fault.code && std::strcmp(fast.fault.text, literal.fault.text) == 0,
+                    "update_symbol and update_symbol_literal fail differently");
+            fault = fast.fault.code;
+            break;
+        }
         ++occurrences[data[i]];
         require_same_model(fast, literal, "update_symbol and update_symbol_literal leave different models");
         if ((i + 1) % kCheckStride == 0 || i + 1 == n) {
             check_weight_list(fast);
             check_tree(fast);
-            for (int b = 0; b < 256; ++b)
+            for (int b = 0; b < 256 && all_seen; ++b)
                 require(fast.leaf_of[b]->weight == start_weight[b] + 1024 * occurrences[b],
                         "a value's weight is not 1024 more per occurrence");
         }
@@ -156,7 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     vorek_input in{data, n, 0};
     vorek_output out{stream.data(), stream.size(), 0};
     vorek_result r = vorek_encode(enc, &in, &out);
-    if (r != VOREK_OK) fuzz_fault("vorek_encode", r, vorek_encoder_fault(enc));
+    if (r != VOREK_OK) {
+        require(r == fault, "the encoder fails where the update does not");
+        vorek_encoder_free(enc);
+        return 0;
+    }
+    require(fault == VOREK_OK, "the encoder does not fail where the update does");
     require(in.pos == n, "vorek_encode did not take all the input with room to spare");
     r = vorek_encode_end(enc, &out);
     if (r != VOREK_OK && r != VOREK_E_GAP) fuzz_fault("vorek_encode_end", r, vorek_encoder_fault(enc));

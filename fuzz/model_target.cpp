@@ -24,9 +24,11 @@ namespace {
 // after them.
 constexpr size_t kCheckedFirst = 64;
 constexpr size_t kCheckStride = 16;
-// Programs make at most this much: every byte is compared, so a long input
-// costs about 2 microseconds a byte.
-constexpr size_t kModelLimit = size_t{1} << 18;
+// Programs make at most this much: every byte costs a comparison of the two
+// models, about 2 microseconds.  The model has no windows or buffers to
+// cross; what long input gives it, deep trees, the grown model target gives
+// at once.
+constexpr size_t kModelLimit = size_t{1} << 16;
 
 void check_all(CodeModel& m, const int64_t* occurrences, int64_t coded) {
     check_weight_list(m);
