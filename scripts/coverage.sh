@@ -9,7 +9,10 @@
 # of its lines that ran in either build, and every line that never ran.
 # A line that no input can reach is named, with its reason, in
 # scripts/coverage-unreachable.txt; the report marks those, and ends with
-# the count of lines that never ran and are not named there.
+# the count of lines that never ran and are not named there.  A function
+# built both into the library and into its fault-forcing test build
+# ("functions have mismatched data") keeps the counts of one of the two, so
+# the figures are a lower bound.
 #
 #   scripts/coverage.sh            build, replay, test, report
 #   scripts/coverage.sh --report   the report of the last run only
@@ -58,7 +61,9 @@ if [ "${1:-}" != --report ]; then
                 echo "fuzz_$t: an input failed on replay ($dir/replay_$t.log)" >&2
         done
         # The coverage counters are writable data, which a test of the
-        # library refuses.
+        # library refuses.  A few command-line cases fail here too: where
+        # they limit the file size or move the output, the profile's own
+        # messages reach the error stream that they compare.
         ctest --test-dir "$dir" -j "$jobs" -E no_writable_data >"$dir/ctest.log" 2>&1 || echo "tests failed: $dir/ctest.log" >&2
         unset LLVM_PROFILE_FILE
     done
