@@ -44,8 +44,11 @@ constexpr size_t kEncoderHeld = 6;
 constexpr size_t kDecoderHeld = 8;
 // What a program makes at most: past the code table's windows and the
 // 64 KiB buffers.  Less than round_trip's, as every byte is checked on its
-// way out, four times each way.
+// way out, four times each way; and less where the schedules give small
+// chunks or little space, so that a run makes no more than some tens of
+// thousands of calls (kChunkingCallBytes times the mean entry, in bytes).
 constexpr size_t kChunkingLimit = size_t{1} << 18;
+constexpr size_t kChunkingCallBytes = 8192;
 // Bit of byte 0 that makes the rest a program.
 constexpr uint8_t kDataIsProgram = 0x08;
 
@@ -73,6 +76,14 @@ class Schedule {
     std::vector<Step> steps_;
     size_t next_ = 0;
 };
+
+// The mean size of a schedule's entries, at least 1.
+size_t mean_size(const uint8_t* entries, size_t count) {
+    Schedule s(entries, count);
+    size_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += s.next().size;
+    return std::max<size_t>(1, sum / count);
+}
 
 void require(bool ok, const char* what) {
     if (!ok) fuzz_failure(what);
@@ -278,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const Schedule ins(input + 1, n_in), outs(input + 1 + n_in, n_out);
     const uint8_t* rest = input + 1 + n_in + n_out;
     const size_t rest_size = size - (1 + n_in + n_out);
-    const Bytes data = (input[0] & kDataIsProgram) ? run_program(rest, rest_size, kChunkingLimit)
-                                                   : Bytes(rest, rest + rest_size);
+    const size_t limit = std::min(kChunkingLimit, kChunkingCallBytes * std::min(mean_size(input + 1, n_in),
+                                                                                 mean_size(input + 1 + n_in, n_out)));
+    const Bytes data = (input[0] & kDataIsProgram) ? run_program(rest, rest_size, limit) : Bytes(rest, rest + rest_size);
 
     Compressed ref = compress_one_shot(data.data(), data.size());
     Compressed literal = compress_step_by_step(data.data(), data.size());
