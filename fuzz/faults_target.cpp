@@ -5,8 +5,8 @@
 // every later call until a reset, after which the object works again.
 //
 // The input is data, as it is or made by a program (input_program.h).  It
-// is compressed, and decompressed both as a stream and as the stream of the
-// data before its first forcing byte followed by the input's own bytes.
+// is compressed, and decompressed both as a stream and as a stream that
+// decodes to the data up to its first forcing byte, followed by the rest.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -183,14 +183,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const Bytes data = input_data(input, size, kFaultsLimit);
     check_encoder(data);
     check_decoder(data);
-    // The stream of the bytes before the first forcing byte, then the
-    // code word of that byte as the initial or any later tree gives it, is
-    // found by the fuzzer from the stream of the bytes before.
+    // A stream that decodes to the bytes before the first forcing byte and
+    // then to that byte: their code words as the step-by-step writer gives
+    // them (its update fails only after the forcing byte's code word is
+    // written), and the input's bytes after it, so that the decoder meets
+    // the fault with input ahead, where it decodes in runs.
     Forced f;
     const size_t at = first_forcing(data, f);
-    Compressed before = compress_one_shot(data.data(), at);
-    Bytes stream = before.stream;
-    stream.insert(stream.end(), data.begin() + static_cast<ptrdiff_t>(at), data.end());
-    check_decoder(stream);
+    if (f.code != VOREK_OK) {
+        auto m = std::make_unique<CodeModel>();
+        auto w = std::make_unique<BitWriter>();
+        model_init(*m);
+        bit_writer_init(*w);
+        Bytes stream;
+        ByteSink sink{&stream, append};
+        for (size_t i = 0; i < at; ++i) {
+            encode_symbol(*m, *w, data[i], sink);
+            update_symbol_literal(*m, data[i]);
+        }
+        encode_symbol(*m, *w, data[at], sink);
+        require(!failed(m->fault), "the step-by-step writer failed before the forcing byte");
+        finish_stream(*w, m->fault, sink);
+        stream.insert(stream.end(), data.begin() + static_cast<ptrdiff_t>(at) + 1, data.end());
+        check_decoder(stream);
+    }
     return 0;
 }
