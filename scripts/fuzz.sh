@@ -68,8 +68,8 @@ run_target() {
     local dirs=("$work" "$seeds") status=0
     [ -d "$regressions" ] && dirs+=("$regressions")
     [ -d "$build/generated/$t" ] && dirs+=("$build/generated/$t")
-    # A program's megabyte of data takes a few seconds under the sanitizers,
-    # and up to ten with the small buffers: a hang is what takes 30.
+    # A program's megabyte of data takes up to a second under the sanitizers,
+    # more where it is checked in many small calls: a hang is what takes 30.
     "$exe" -max_total_time="$run_seconds" -timeout=30 -rss_limit_mb=2048 -max_len="${max_len[$t]}" \
         -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" >"$log" 2>&1 || status=$?
     local runs rate
