@@ -1,7 +1,7 @@
-// The streaming calls against the one-shot calls and the step-by-step
+// The streaming calls against the one-shot calls and the reference
 // forms, with the input cut into chunks and the output space running out at
 // points that the fuzz input chooses.  Both ways, the bytes handed out must
-// be exactly those of the one-shot call and of the step-by-step form:
+// be exactly those of the one-shot call and of the reference form:
 // nothing lost, nothing repeated, nothing written outside the space given,
 // and the gap reported alike.  Since bytes are handed out as soon as they are
 // certain, every byte handed out must already be the one-shot call's byte at
@@ -14,7 +14,8 @@
 // 64..1072 (bit 6 set, in steps of 16); with bit 7 set the chunk or the
 // output space starts at pos 3 of its buffer instead of 0.  A schedule whose
 // entries all give 0 gives 1 for its first entry, so that every round of it
-// moves on.  The data is compressed, and then both its stream and the data
+// moves on.  With bit 3 of byte 0 set, the rest is not the data but a
+// program that makes it (input_program.h).  The data is compressed, and then both its stream and the data
 // itself are decompressed.  Each way runs twice on one object, reset in
 // between, the second time with the two schedules exchanged.
 #include <algorithm>
@@ -25,7 +26,11 @@
 #include <vector>
 
 #include "in_memory.h"
+#include "input_program.h"
 #include "vorek.h"
+#include "reference/reference.h"
+
+using namespace vorek::detail;
 
 namespace {
 
@@ -40,6 +45,15 @@ constexpr size_t kEncoderHeld = 6;
 // The same for the decoder: the code words that begin in the last byte, one
 // per bit at most, or the one code word that runs past it.
 constexpr size_t kDecoderHeld = 8;
+// What a program makes at most: past the code table's windows and the
+// 64 KiB buffers.  Less than round_trip's, as every byte is checked on its
+// way out, four times each way; and less where the schedules give small
+// chunks or little space, so that a run makes no more than some tens of
+// thousands of calls (kChunkingCallBytes times the mean entry, in bytes).
+constexpr size_t kChunkingLimit = size_t{1} << 18;
+constexpr size_t kChunkingCallBytes = 8192;
+// Bit of byte 0 that makes the rest a program.
+constexpr uint8_t kDataIsProgram = 0x08;
 
 struct Step {
     size_t size;
@@ -65,6 +79,14 @@ class Schedule {
     std::vector<Step> steps_;
     size_t next_ = 0;
 };
+
+// The mean size of a schedule's entries, at least 1.
+size_t mean_size(const uint8_t* entries, size_t count) {
+    Schedule s(entries, count);
+    size_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += s.next().size;
+    return std::max<size_t>(1, sum / count);
+}
 
 void require(bool ok, const char* what) {
     if (!ok) fuzz_failure(what);
@@ -254,7 +276,7 @@ void decode_in_chunks(vorek_decoder* dec, const Bytes& stream, Schedule ins, Sch
 
 void decode_both_ways(vorek_decoder* dec, const Bytes& stream, const Schedule& a, const Schedule& b) {
     Bytes ref = decompress_one_shot(stream);
-    require(decompress_step_by_step(stream) == ref, "vorek_decompress and decompress_reference disagree");
+    require(decompress_by_reference(stream) == ref, "vorek_decompress and decompress_reference disagree");
     decode_in_chunks(dec, stream, a, b, ref);
     vorek_decoder_reset(dec);
     decode_in_chunks(dec, stream, b, a, ref);
@@ -268,10 +290,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     size_t n_in = 1 + (input[0] & 7u), n_out = 1 + ((input[0] >> 4) & 7u);
     if (size < 1 + n_in + n_out) return 0;
     const Schedule ins(input + 1, n_in), outs(input + 1 + n_in, n_out);
-    const Bytes data(input + 1 + n_in + n_out, input + size);
+    const uint8_t* rest = input + 1 + n_in + n_out;
+    const size_t rest_size = size - (1 + n_in + n_out);
+    const size_t limit = std::min(kChunkingLimit, kChunkingCallBytes * std::min(mean_size(input + 1, n_in),
+                                                                                 mean_size(input + 1 + n_in, n_out)));
+    const Bytes data = (input[0] & kDataIsProgram) ? run_program(rest, rest_size, limit) : Bytes(rest, rest + rest_size);
 
     Compressed ref = compress_one_shot(data.data(), data.size());
-    Compressed reference = compress_step_by_step(data.data(), data.size());
+    Compressed reference = compress_by_reference(data.data(), data.size());
     require(reference.gap == ref.gap && reference.stream == ref.stream, "vorek_compress and compress_reference disagree");
 
     vorek_encoder* enc = vorek_encoder_create();

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "in_memory.h"
+#include "reference/reference.h"
+
+using namespace vorek::detail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes out = decompress_one_shot(data, size);
@@ -14,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // end only finish the last one), so there is at most one byte per bit.
     if (out.size() > 8 * size) fuzz_failure("more bytes decoded than the stream has bits");
 
-    if (decompress_step_by_step(data, size) != out)
+    if (decompress_by_reference(data, size) != out)
         fuzz_failure("vorek_decompress and decompress_reference disagree");
 
     // What the reader gives is ordinary input, and must survive a round trip

@@ -65,7 +65,7 @@ Compressed compress_one_shot(const uint8_t* data, size_t size) {
     return c;
 }
 
-Compressed compress_step_by_step(const uint8_t* data, size_t size) {
+Compressed compress_by_reference(const uint8_t* data, size_t size) {
     auto m = std::make_unique<CodeModel>();
     auto w = std::make_unique<BitWriter>();
     Compressed c;
@@ -85,7 +85,7 @@ Bytes decompress_one_shot(const uint8_t* data, size_t size) {
     return out;
 }
 
-Bytes decompress_step_by_step(const uint8_t* data, size_t size) {
+Bytes decompress_by_reference(const uint8_t* data, size_t size) {
     auto m = std::make_unique<CodeModel>();
     auto r = std::make_unique<BitReader>();
     Reading in{data, size, 0};

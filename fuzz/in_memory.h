@@ -1,6 +1,6 @@
 // Compression and decompression of byte buffers through the library, for
 // the fuzz targets: the one-shot calls of vorek.h (the fast forms) and the
-// step-by-step forms they are checked against.  A failure result of the
+// reference forms they are checked against.  A failure result of the
 // library is a finding: these helpers report it and abort, so a target sees
 // only results that are allowed.
 #pragma once
@@ -31,18 +31,18 @@ struct Compressed {
 // vorek_compress into vorek_compress_bound bytes.
 Compressed compress_one_shot(const uint8_t* data, size_t size);
 // compress_reference, one bit at a time.
-Compressed compress_step_by_step(const uint8_t* data, size_t size);
+Compressed compress_by_reference(const uint8_t* data, size_t size);
 
 // vorek_decompress.  The destination holds a little more than
 // vorek_decompress_bound, so that a decoder breaking that bound shows in
 // the size of what it gives rather than as a failed call.
 Bytes decompress_one_shot(const uint8_t* data, size_t size);
 // decompress_reference, one bit at a time.
-Bytes decompress_step_by_step(const uint8_t* data, size_t size);
+Bytes decompress_by_reference(const uint8_t* data, size_t size);
 
 inline Bytes decompress_one_shot(const Bytes& stream) { return decompress_one_shot(stream.data(), stream.size()); }
-inline Bytes decompress_step_by_step(const Bytes& stream) {
-    return decompress_step_by_step(stream.data(), stream.size());
+inline Bytes decompress_by_reference(const Bytes& stream) {
+    return decompress_by_reference(stream.data(), stream.size());
 }
 
 // The exact fault text that the streaming encoder or decoder gives for the

@@ -1,196 +1,67 @@
-// Any sequence of bytes fed to update_symbol: after every update the model
-// must keep its list and tree invariants and the weights the update policy
-// implies, checked here from the links themselves rather than trusted.  The
-// same bytes fed to update_symbol_reference must give the same model after
-// every update.
+// Any sequence of bytes fed to update_symbol, as they are or made by a
+// program (input_program.h): the model must keep its list and tree
+// invariants and the weights the update policy implies, checked from the
+// links themselves rather than trusted, and the same bytes fed to
+// update_symbol_reference must give the same model after every update.
+//
+// The comparison with update_symbol_reference runs after every byte; the
+// full check of the invariants after each of the first bytes, where the
+// tree changes most, at a stride after them, and after the last byte.  A
+// fault that the invariants show but the comparison does not is one that
+// both forms share, and such a fault stays in the model for the next check.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "in_memory.h"
+#include "input_program.h"
 #include "model/model.h"
+#include "model_checks.h"
 #include "reference/reference.h"
 
 using namespace vorek::detail;
 
 namespace {
 
-void require(bool ok, const char* what) {
-    if (!ok) fuzz_failure(what);
-}
+// Bytes after each of which the invariants are checked, and the stride
+// after them.
+constexpr size_t kCheckedFirst = 64;
+constexpr size_t kCheckStride = 16;
+// Programs make at most this much: every byte costs a comparison of the two
+// models, about 2 microseconds.  The model has no windows or buffers to
+// cross; what long input gives it, deep trees, the grown model target gives
+// at once.
+constexpr size_t kModelLimit = size_t{1} << 16;
 
-const Node* valid_node(const CodeModel& m, const Node* n, const char* what) {
-    require(n >= m.nodes && n < m.nodes + kNodeCount, what);
-    return n;
-}
-
-// The list from its real first node: every node once, links both ways, the
-// root last; a block's cell names the block's last node along `next`.
-void check_weight_list(CodeModel& m) {
-    const Node* first = m.root;
-    for (int steps = 0; first->prev; ++steps) {
-        require(steps < kNodeCount, "the list has a cycle along prev");
-        first = valid_node(m, first->prev, "prev leads outside the nodes");
-    }
-    require(!is_internal(first), "the lightest node is not a leaf");
-    check_list(m, first);
-    if (failed(m.fault)) fuzz_fault("check_list", m.fault.code, m.fault.text);
-
-    bool listed[kNodeCount] = {};
-    int count = 0;
-    const Node* before = nullptr;
-    for (const Node* n = first; n; n = n->next) {
-        valid_node(m, n, "next leads outside the nodes");
-        require(!listed[node_index(m, n)], "a node is on the list twice");
-        listed[node_index(m, n)] = true;
-        require(n->prev == before, "prev does not mirror next");
-        const Node* last = links(n).head->node;
-        require(links(last).head == links(n).head, "a cell names a node of another block");
-        require(!last->next || last->next->weight != last->weight, "a cell does not name its block's last node");
-        before = n;
-        ++count;
-    }
-    require(count == kNodeCount, "the list does not hold every node");
-    require(before == m.root, "the root is not last on the list");
-    require(m.root->next == nullptr && links(m.root).head->node == m.root, "the root shares its block");
-}
-
-// Tree walk from the root: parent links, weights as sums of the children,
-// every node reached once, each leaf where leaf_of says.
-int64_t check_subtree(const CodeModel& m, const Node* n, bool* reached, int depth) {
-    valid_node(m, n, "a child link leads outside the nodes");
-    require(depth < kNodeCount, "the tree is deeper than it has nodes");
-    require(!reached[node_index(m, n)], "a node is reached twice in the tree");
-    reached[node_index(m, n)] = true;
-    if (!is_internal(n)) {
-        require(!links(n).left && !links(n).right, "a leaf has children");
-        require(links(n).symbol >= 0 && links(n).symbol < 256 && m.leaf_of[links(n).symbol] == n,
-                "leaf_of does not name the leaf");
-        return n->weight;
-    }
-    require(links(n).left && links(n).right, "an internal node lacks a child");
-    require(links(n).left->parent == n && links(n).right->parent == n, "a child's parent link is wrong");
-    int64_t sum =
-        check_subtree(m, links(n).left, reached, depth + 1) + check_subtree(m, links(n).right, reached, depth + 1);
-    require(n->weight == sum, "an internal weight is not the sum of its children");
-    return sum;
-}
-
-void check_tree(const CodeModel& m) {
-    require(m.root == &m.nodes[0] && m.root->parent == nullptr, "the root moved or has a parent");
-    for (int b = 0; b < 256; ++b)
-        require(m.leaf_of[b] == &m.nodes[255 + b] && links(m.leaf_of[b]).symbol == b, "a leaf record moved");
-    bool reached[kNodeCount] = {};
-    check_subtree(m, m.root, reached, 0);
-    for (bool r : reached) require(r, "a node is not in the tree");
-}
-
-// Below `sub` lie only unseen values; outside it every weight is a multiple
-// of 512.  Counts the leaves below `sub`.
-void check_unseen_subtree(const CodeModel& m, const Node* n, const Node* sub, bool inside, int& leaves) {
-    inside = inside || n == sub;
-    if (!inside) require(n->weight % 512 == 0, "a node outside the unseen subtree is not a multiple of 512");
-    if (!is_internal(n)) {
-        if (inside) {
-            require(!m.seen[links(n).symbol], "a seen value lies in the unseen subtree");
-            ++leaves;
-        }
-        return;
-    }
-    check_unseen_subtree(m, links(n).left, sub, inside, leaves);
-    check_unseen_subtree(m, links(n).right, sub, inside, leaves);
-}
-
-// The weights the update policy gives after `coded` bytes: a value seen k
-// times weighs 1024 k; while some values are unseen their leaves form one
-// subtree of weight 512, so the root weighs 1024 n + 512, and 1024 n after.
-void check_policy(const CodeModel& m, const int64_t* occurrences, int64_t coded) {
-    int unseen = 0;
-    for (int b = 0; b < 256; ++b) {
-        const Node* leaf = m.leaf_of[b];
-        require((m.seen[b] != 0) == (occurrences[b] > 0), "seen does not match the bytes coded");
-        if (occurrences[b] > 0)
-            require(leaf->weight == 1024 * occurrences[b], "a seen value's weight is not 1024 per occurrence");
-        else
-            ++unseen;
-    }
-    require(m.unseen_count == unseen, "unseen_count does not match the bytes coded");
-    int64_t expected_root = 1024 * coded + (unseen > 0 && coded > 0 ? 512 : 0) + (coded == 0 ? 256 : 0);
-    require(m.root->weight == expected_root, "the root's weight is not the policy's");
-    if (unseen > 0 && coded > 0) {
-        // The unseen values' leaves are exactly the leaves of one subtree.
-        const Node* some = nullptr;
-        for (int b = 0; b < 256 && !some; ++b)
-            if (!m.seen[b]) some = m.leaf_of[b];
-        const Node* sub = some;
-        while (sub->weight < 512) sub = sub->parent;
-        require(sub->weight == 512, "the unseen values do not weigh 512 together");
-        int leaves = 0;
-        check_unseen_subtree(m, m.root, sub, false, leaves);
-        require(leaves == unseen, "an unseen value lies outside the unseen subtree");
-    }
-    if (unseen == 0)
-        for (const Node& n : m.nodes)
-            require(n.weight % 1024 == 0, "a weight is not a multiple of 1024 once every value is seen");
-}
-
-// A digest of everything about the model that code words depend on: every
-// node's weight and links, each block's last node, list_start and the seen
-// values.  Links are taken as node indices, so the digest does not depend on
-// which cell records a block happens to use.
-uint64_t model_digest(const CodeModel& m) {
-    uint64_t h = 1469598103934665603u;
-    auto mix = [&h](int64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= static_cast<uint8_t>(v >> (8 * i));
-            h *= 1099511628211u;
-        }
-    };
-    auto index = [&m](const Node* n) -> int64_t { return n ? node_index(m, n) : -1; };
-    for (const Node& n : m.nodes) {
-        mix(n.weight);
-        mix(links(&n).symbol);
-        mix(index(links(&n).left));
-        mix(index(links(&n).right));
-        mix(index(n.parent));
-        mix(index(n.next));
-        mix(index(n.prev));
-        mix(index(links(&n).head->node));
-    }
-    mix(index(m.list_start));
-    mix(m.unseen_count);
-    for (unsigned char f : m.seen) mix(f);
-    return h;
+void check_all(CodeModel& m, const int64_t* occurrences, int64_t coded) {
+    check_weight_list(m);
+    check_tree(m);
+    check_policy(m, occurrences, coded);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto model = std::make_unique<CodeModel>();
-    CodeModel& m = *model;
-    std::vector<uint64_t> digests;
-    digests.reserve(size);
-    model_init(m);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
+    const Bytes data = input_data(input, input_size, kModelLimit);
+    static auto fast_model = std::make_unique<CodeModel>();
+    static auto reference_model = std::make_unique<CodeModel>();
+    CodeModel& fast = *fast_model;
+    CodeModel& reference = *reference_model;
+    model_init(fast);
+    model_init(reference);
     int64_t occurrences[256] = {};
-    check_weight_list(m);
-    check_tree(m);
-    check_policy(m, occurrences, 0);
+    check_all(fast, occurrences, 0);
+    const size_t size = data.size();
     for (size_t i = 0; i < size; ++i) {
-        update_symbol(m, data[i]);
-        if (failed(m.fault)) fuzz_fault("update_symbol", m.fault.code, m.fault.text);
+        update_symbol(fast, data[i]);
+        if (failed(fast.fault)) fuzz_fault("update_symbol", fast.fault.code, fast.fault.text);
+        update_symbol_reference(reference, data[i]);
+        if (failed(reference.fault)) fuzz_fault("update_symbol_reference", reference.fault.code, reference.fault.text);
         ++occurrences[data[i]];
-        check_weight_list(m);
-        check_tree(m);
-        check_policy(m, occurrences, static_cast<int64_t>(i) + 1);
-        digests.push_back(model_digest(m));
-    }
-
-    model_init(m);
-    for (size_t i = 0; i < size; ++i) {
-        update_symbol_reference(m, data[i]);
-        if (failed(m.fault)) fuzz_fault("update_symbol_reference", m.fault.code, m.fault.text);
-        if (model_digest(m) != digests[i]) fuzz_failure("update_symbol and update_symbol_reference leave different models");
+        require_same_model(fast, reference, "update_symbol and update_symbol_reference leave different models");
+        const size_t coded = i + 1;
+        if (coded <= kCheckedFirst || coded % kCheckStride == 0 || coded == size)
+            check_all(fast, occurrences, static_cast<int64_t>(coded));
     }
     return 0;
 }

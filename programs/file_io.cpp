@@ -270,6 +270,8 @@ void rename_temp() {
 
 }  // namespace
 
+void forget_input_end() { input_ended = false; }
+
 size_t read_input(int in, void* data, size_t n) {
     char* p = static_cast<char*>(data);
     size_t got = 0;

@@ -25,6 +25,10 @@
 
 // Reads up to n bytes; fewer only at the end of the input.
 size_t read_input(int in, void* data, size_t n);
+// Once an input has ended read_input reads no more of it (a terminal may
+// give more after an end); a process that codes a second input, as the
+// fuzz target of the block loop does, forgets the end first.
+void forget_input_end();
 
 struct OutputPlan {
     const char* path;  // must stay valid until the process ends
