@@ -88,7 +88,7 @@ for dir in "${builds[@]}"; do
     done < <(find "$dir" -type f -perm -u+x ! -name '*.so*' ! -name '*.sh' ! -path '*/CMakeFiles/*')
     llvm-cov export -format=lcov -instr-profile "$profile" "${objects[@]}" \
         -ignore-filename-regex='model/test_faults\.cpp' \
-        "$root/model" "$root/compressor" "$root/decompressor" >"$dir/coverage.lcov"
+        "$root/model" "$root/common" "$root/compressor" "$root/decompressor" >"$dir/coverage.lcov"
     lcovs+=("$dir/coverage.lcov")
 done
 "$python" "$root/scripts/coverage_report.py" "$root" "$root/scripts/coverage-unreachable.txt" "${lcovs[@]}"
