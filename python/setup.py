@@ -110,11 +110,11 @@ class build_py_with_hook(build_py):
 
     def run(self):
         super().run()
-        self.copy_file(os.path.join(HERE, "vorek-fsspec.pth"),
-                       os.path.join(self.build_lib, "vorek-fsspec.pth"), preserve_mode=0)
+        self.copy_file(os.path.join(HERE, "vorek-codec-hook.pth"),
+                       os.path.join(self.build_lib, "vorek-codec-hook.pth"), preserve_mode=0)
 
     def get_outputs(self, include_bytecode=1):
-        return super().get_outputs(include_bytecode) + [os.path.join(self.build_lib, "vorek-fsspec.pth")]
+        return super().get_outputs(include_bytecode) + [os.path.join(self.build_lib, "vorek-codec-hook.pth")]
 
 
 setup(
@@ -126,7 +126,7 @@ setup(
     license="MIT",
     python_requires=">=3.9",
     packages=["vorek"],
-    py_modules=["_vorek_fsspec"],
+    py_modules=["_vorek_codec_hook"],
     libraries=[("vorek_core", {"sources": core_sources, "include_dirs": include_dirs,
                                "macros": macros, "cflags": core_flags})],
     ext_modules=[Extension(

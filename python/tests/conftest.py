@@ -21,13 +21,13 @@ def installed_with_hook():
     """True when vorek is installed with its .pth file, so that every new
     interpreter of this environment knows the codec."""
     site = os.path.dirname(os.path.dirname(os.path.abspath(vorek.__file__)))
-    return os.path.isfile(os.path.join(site, "vorek-fsspec.pth"))
+    return os.path.isfile(os.path.join(site, "vorek-codec-hook.pth"))
 
 
 @pytest.fixture(scope="session")
 def needs_installed():
     if not installed_with_hook():
-        message = "vorek is not installed with vorek-fsspec.pth (pip install ./python does that)"
+        message = "vorek is not installed with vorek-codec-hook.pth (pip install ./python does that)"
         if os.environ.get("VOREK_REQUIRE_INSTALLED") == "1":
             pytest.fail(message)
         pytest.skip(message)

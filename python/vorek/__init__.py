@@ -19,7 +19,7 @@ __all__ = ["VorekError", "Compressor", "Decompressor", "compress", "decompress",
            "VERSION_NUMBER", "VERSION_STRING"]
 
 # Registers the codec with fsspec now if fsspec is loaded, else when it is.
-import _vorek_fsspec
+import _vorek_codec_hook
 
-_vorek_fsspec.install()
-del _vorek_fsspec
+_vorek_codec_hook.install()
+del _vorek_codec_hook

@@ -2,7 +2,7 @@
 
 fsspec keeps its codecs in a table filled at import and reads no plugin list
 for them, so a process that never imports vorek (a fresh Dask worker, say)
-would not know the name.  The vorek-fsspec.pth file, installed beside this
+would not know the name.  The vorek-codec-hook.pth file, installed beside this
 module, runs install() at every interpreter start of the environment.  That
 imports nothing: it only watches for fsspec.compression to be imported, then
 adds the codec, whose open function imports vorek when a file is first opened.
@@ -34,8 +34,8 @@ class _Loader:
     def __init__(self, loader):
         self._loader = loader
 
-    def create_module(self, module_spec):
-        return self._loader.create_module(module_spec)
+    def create_module(self, found):
+        return self._loader.create_module(found)
 
     def exec_module(self, module):
         self._loader.exec_module(module)
