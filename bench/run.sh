@@ -3,6 +3,8 @@
 # prints one table per file (sizes, bits per byte, MB/s of vorek and vorex
 # beside gzip -6 and gzip -d, medians of several runs, the ratios), the
 # callgrind instructions per byte on book1 (or the text standing in for it),
+# and in all for a start on a 1-byte file and on the 256 byte values, also
+# with the programs linked static (-DVOREK_STATIC_PROGRAMS=ON),
 # and the peak resident size for a 1 MB and a 200 MB input.  Every round
 # trip is checked with cmp.
 #
@@ -101,6 +103,16 @@ if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOREK_BUILD_BEN
 fi
 vorek=$build/vorek
 vorex=$build/vorex
+# The programs linked static (VOREK_STATIC_PROGRAMS), for the start-up's
+# instructions beside the default link's; left out where the toolchain has
+# no static C library.
+static_build=$build-static
+svorek= svorex=
+if { cmake -S "$repo" -B "$static_build" -DCMAKE_BUILD_TYPE=Release -DVOREK_BUILD_TESTS=OFF \
+         -DVOREK_STATIC_PROGRAMS=ON &&
+     cmake --build "$static_build" -j "$(nproc)" --target vorek vorex; } >"$work/build-static.log" 2>&1; then
+    svorek=$static_build/vorek svorex=$static_build/vorex
+fi
 make_input=$build/bench/vorek_bench_input
 timer=$build/bench/vorek_bench_time
 
@@ -285,11 +297,16 @@ cg() {  # KEY IN PER: ir[KEY] = instructions over PER bytes of IN (1: in all); C
     "$vorek" "$in" "$work/cg_in.vk" >/dev/null || true
     gzip -6 -c "$in" >"$work/cg_in.gz"
     local tool
-    for tool in vorek vorex gzip gunzip; do
+    local tools=(vorek vorex gzip gunzip)
+    # The static link differs in its start only: it runs where the count is in all.
+    [[ -n $svorek ]] && ((per == 1)) && tools+=(svorek svorex)
+    for tool in "${tools[@]}"; do
         local cmd=() status=7 out=/dev/null
         case $tool in
             vorek) cmd=("$vorek" "$in" "$work/cg.vk") ;;
             vorex) cmd=("$vorex" "$work/cg_in.vk" "$work/cg.vx") ;;
+            svorek) cmd=("$svorek" "$in" "$work/cg.vk") ;;
+            svorex) cmd=("$svorex" "$work/cg_in.vk" "$work/cg.vx") ;;
             gzip) cmd=(gzip -6 -c "$in") status=0 out=$work/cg.gz ;;
             gunzip) cmd=(gzip -d -c "$work/cg_in.gz") status=0 out=$work/cg.gunzip ;;
         esac
@@ -321,6 +338,13 @@ if command -v valgrind >/dev/null; then
         "${ir[values.vorex]}" "${ir[values.gzip]}" "${ir[values.gunzip]}"
     printf '  %-34s %12s %12s %12s %12s\n' "in all, a 1-byte file" "${ir[one.vorek]}" \
         "${ir[one.vorex]}" "${ir[one.gzip]}" "${ir[one.gunzip]}"
+    if [[ -n $svorek ]]; then
+        echo "  the programs linked static (-DVOREK_STATIC_PROGRAMS=ON):"
+        printf '  %-34s %12s %12s\n' "in all, the 256 byte values once" "${ir[values.svorek]}" "${ir[values.svorex]}"
+        printf '  %-34s %12s %12s\n' "in all, a 1-byte file" "${ir[one.svorek]}" "${ir[one.svorex]}"
+    else
+        echo "  the programs linked static: not built (-DVOREK_STATIC_PROGRAMS=ON failed; Debian's libc6-dev has the static C library)"
+    fi
 else
     echo "callgrind instructions: valgrind not found, skipped"
 fi
@@ -389,6 +413,10 @@ if [[ -n ${ir[text.vorek]:-} ]]; then
         target "$tool instructions per byte of random bytes <= 300" "${ir[random.$tool]}" 300
         target "$tool instructions, the 256 values once <= 1000000" "${ir[values.$tool]}" 1000000
         target "$tool instructions, a 1-byte file <= 150000" "${ir[one.$tool]}" 150000
+        if [[ -n $svorek ]]; then
+            target "$tool (static) instructions, the 256 values <= 1000000" "${ir[values.s$tool]}" 1000000
+            target "$tool (static) instructions, a 1-byte file <= 150000" "${ir[one.s$tool]}" 150000
+        fi
     done
 fi
 ratio() {  # NAME TOOL: the tool's time over its gzip counterpart's on NAME, or -

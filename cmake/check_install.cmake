@@ -6,7 +6,8 @@
 # that lintian finds nothing wrong with any .deb.
 #   cmake -DBUILD=build-dir -DCONFIG=config -DSOURCE=source-dir -DVERSION=version
 #         -DLINTIAN=0|1 -DCOMPILER=compiler-id -DSCRATCH=dir -DCPACK=cpack
-#         -DLIBDIR=lib-dir -DSHARED=0|1 -DABI_MAJOR=n -DABI_VERSION=x.y.z -P check_install.cmake
+#         -DLIBDIR=lib-dir -DSHARED=0|1 -DABI_MAJOR=n -DABI_VERSION=x.y.z -DSTATIC_PROGRAMS=0|1
+#         -P check_install.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # The manual pages and the changelog are compressed where gzip is found,
@@ -26,6 +27,9 @@ endif()
 set(files_vorek bin/vorek bin/vorex share/man/man1/vorek.1${gz} share/man/man1/vorex.1${gz}
     share/doc/vorek/format.md share/doc/vorek/README.md share/doc/vorek/LICENSE
     share/doc/vorek/copyright share/doc/vorek/changelog${gz})
+if(STATIC_PROGRAMS)
+  list(APPEND files_vorek share/lintian/overrides/vorek)
+endif()
 set(files_${lib_package} ${LIBDIR}/libvorek.so.${ABI_MAJOR} ${LIBDIR}/libvorek.so.${ABI_VERSION}
     share/doc/${lib_package}/copyright share/doc/${lib_package}/changelog${gz})
 set(files_libvorek-dev include/vorek.h ${LIBDIR}/libvorek.a

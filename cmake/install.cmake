@@ -74,6 +74,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/format.
               ${PROJECT_SOURCE_DIR}/LICENSE ${VOREK_DOC_OUT}/copyright
               ${VOREK_DOC_OUT}/changelog${VOREK_PAGE_SUFFIX}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+# A static PIE has a dynamic section and no shared library to need, which
+# lintian takes for a shared library without its prerequisites.
+if(VOREK_STATIC_PROGRAMS)
+  file(CONFIGURE OUTPUT ${VOREK_DOC_OUT}/lintian-overrides CONTENT
+"# Static PIE executables (VOREK_STATIC_PROGRAMS): they need no shared library.
+vorek: shared-library-lacks-prerequisites [usr/bin/vorek]
+vorek: shared-library-lacks-prerequisites [usr/bin/vorex]
+")
+  install(FILES ${VOREK_DOC_OUT}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME vorek COMPONENT tools)
+endif()
 # Every Debian package carries its own copyright file and changelog.
 set(VOREK_COMPONENTS tools dev)
 if(TARGET vorek_shared)
@@ -173,5 +184,6 @@ if(VOREK_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
                    -DSCRATCH=${PROJECT_BINARY_DIR}/install-check -DCPACK=${CMAKE_CPACK_COMMAND}
                    -DLIBDIR=${CMAKE_INSTALL_LIBDIR} -DSHARED=$<TARGET_EXISTS:vorek_shared>
                    -DABI_MAJOR=${VOREK_ABI_MAJOR} -DABI_VERSION=${VOREK_ABI_VERSION}
+                   -DSTATIC_PROGRAMS=$<BOOL:${VOREK_STATIC_PROGRAMS}>
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()

@@ -6,7 +6,8 @@
 #    libgtest-dev lintian dpkg-dev file man-db, and clang's sanitizer and
 #    fuzzer runtimes (libclang-rt-N-dev, for clang N) where clang cannot
 #    link them yet.
-# 2. Builds the tree with GCC in build-gcc/ and with Clang in build-clang/,
+# 2. Builds the tree with GCC in build-gcc/ and with Clang in build-clang/
+#    (there with the programs linked static, VOREK_STATIC_PROGRAMS),
 #    warnings as errors, and runs the CTest suite of each: unit tests,
 #    command-line cases, format vectors and the install check, which lints
 #    the .deb.
@@ -152,9 +153,10 @@ check_cmake() {
 }
 
 # ---- 2. Both compilers, warnings as errors ----------------------------------
-suite() {  # COMPILER BUILD_DIR
+suite() {  # COMPILER BUILD_DIR [CMAKE_OPTION...]
     local cxx=$1 build=$root/$2
-    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DVOREK_WERROR=ON -DVOREK_BUILD_TESTS=ON >/dev/null
+    shift 2
+    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DVOREK_WERROR=ON -DVOREK_BUILD_TESTS=ON "$@" >/dev/null
     cmake --build "$build" -j "$jobs" >/dev/null
     counted ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
@@ -162,7 +164,10 @@ suite() {  # COMPILER BUILD_DIR
 if [ $install -eq 1 ]; then step "install what is missing" install_tools; fi
 check_cmake
 step "GCC, warnings as errors: build-gcc/" suite g++ build-gcc
-step "Clang, warnings as errors: build-clang/" suite clang++ build-clang
+# The Clang build links the programs static, so that that link's commands
+# and package are tested too.
+step "Clang, warnings as errors, the programs linked static: build-clang/" suite clang++ build-clang \
+    -DVOREK_STATIC_PROGRAMS=ON
 step "sanitized suite: build-asan/" counted "$root/scripts/test-sanitized.sh"
 python_options=()
 [ $install -eq 1 ] || python_options=(--no-install)
