@@ -154,6 +154,13 @@ bool right_depth_exceeds(const Node* r, const Node* l) {
 
 // The table follows last, so that the common case, where no table is kept
 // and the node is not on the path, needs nothing of the call.
+//
+// Only the second phase calls this, right after the first phase of the
+// same pass, which either ran, and then leaves no change known and start
+// at list_start, or was skipped because clean names list_start, which it
+// does only with no change known and start there.  So the change is always
+// recorded; the fallback that gives up the path is kept for a caller that
+// might one day come between.
 void exchange_children(CodeModel& m, Node* node) {
     LeftPath& lp = m.left_path;
     Node* r = links(node).right;
