@@ -86,7 +86,8 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
             if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*counted, *base);
                 copy_model(*tested, *base);
-                Node* a = fused_climb<512, 2, true, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), depth);
+                Node* a =
+                    fused_climb<512, 2, true, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), depth);
                 Node* b = fused_climb<512, 2, true>(*tested, tested->leaf_of[c], listing(*tested, seen_tested));
                 ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
                 ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
@@ -98,7 +99,8 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
             seen_counted.clear();
             seen_tested.clear();
             auto none = [](const Node*) {};
-            const bool a = increment_climb<1024, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), none, depth);
+            const bool a =
+                increment_climb<1024, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), none, depth);
             const bool b = increment_climb<1024>(*tested, tested->leaf_of[c], listing(*tested, seen_tested), none);
             ASSERT_EQ(a, b) << "byte " << c << " after byte " << i;
             ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
