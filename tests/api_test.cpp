@@ -15,9 +15,8 @@
 namespace {
 
 using vt::Bytes;
-
-const Bytes kAbracadabra = vt::to_bytes("abracadabra");
-const Bytes kAbracadabraStream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
+using vt::kAbracadabra;
+using vt::kAbracadabraStream;
 
 TEST(Api, Version) {
     EXPECT_EQ(vorek_version_number(), 20000110);
