@@ -40,29 +40,30 @@ TextBuilder& TextBuilder::add_decimal(int64_t v) {
     return *this;
 }
 
+namespace {
+
+// The fault's code, and a builder for its text.
+TextBuilder record(Fault& f, int code) {
+    f.code = code;
+    return TextBuilder(f.text, sizeof f.text);
+}
+
+}  // namespace
+
 void set_fault(Fault& f, int code, const char* text) {
     if (failed(f)) return;
-    f.code = code;
-    TextBuilder(f.text, sizeof f.text).add(text);
+    record(f, code).add(text);
 }
 
 void fault_order(Fault& f, uint32_t next_weight, uint32_t weight, uint32_t amount) {
     if (failed(f)) return;
-    f.code = VOREK_E_ORDER;
-    TextBuilder(f.text, sizeof f.text)
-        .add(" *** errir \n ")
-        .add_hex(next_weight)
-        .add(" ")
-        .add_hex(weight)
-        .add(" ")
-        .add_hex(amount)
-        .add("\n");
+    record(f, VOREK_E_ORDER)
+        .add(" *** errir \n ").add_hex(next_weight).add(" ").add_hex(weight).add(" ").add_hex(amount).add("\n");
 }
 
 void fault_walk(Fault& f, int count) {
     if (failed(f)) return;
-    f.code = VOREK_E_WALK;
-    TextBuilder(f.text, sizeof f.text).add(" **fatal DV error ** i = ").add_decimal(count).add(" \n");
+    record(f, VOREK_E_WALK).add(" **fatal DV error ** i = ").add_decimal(count).add(" \n");
 }
 
 void fault_check(Fault& f, const char* file, int line, const char* condition) {
@@ -70,15 +71,8 @@ void fault_check(Fault& f, const char* file, int line, const char* condition) {
     const char* unit = file;
     for (const char* p = file; *p; ++p)
         if (*p == '/' || *p == '\\') unit = p + 1;
-    f.code = VOREK_E_CHECK;
-    TextBuilder(f.text, sizeof f.text)
-        .add("Assertion failed at ")
-        .add(unit)
-        .add(" line ")
-        .add_decimal(line)
-        .add(": ")
-        .add(condition)
-        .add("\n");
+    record(f, VOREK_E_CHECK)
+        .add("Assertion failed at ").add(unit).add(" line ").add_decimal(line).add(": ").add(condition).add("\n");
 }
 
 }  // namespace vorek::detail

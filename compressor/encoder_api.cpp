@@ -1,6 +1,7 @@
 // vorek_encoder: the streaming compressor of vorek.h, and the one-shot call.
 
 #include "common/aligned_object.h"
+#include "common/streaming_calls.h"
 #include "compressor/compress.h"
 
 using namespace vorek::detail;
@@ -16,14 +17,6 @@ unsigned char* out_at(vorek_output* out) { return static_cast<unsigned char*>(ou
 
 void drain(vorek_encoder& e, vorek_output* out) {
     out->pos += drain_code_buffer(e.writer, out_at(out), out->size - out->pos);
-}
-
-bool bad_output(const vorek_output* out) { return !out || (!out->dst && out->size) || out->pos > out->size; }
-
-// A fault of the model ends the stream for good.
-vorek_result fail(vorek_encoder& e, int code) {
-    e.result = code;
-    return static_cast<vorek_result>(code);
 }
 
 // The stream bytes held: those stored and not handed out, and the bits
@@ -73,7 +66,7 @@ vorek_result vorek_encode(vorek_encoder* enc, vorek_input* in, vorek_output* out
     if (!enc) return VOREK_E_ARGUMENT;
     vorek_encoder& e = *enc;
     if (e.result != VOREK_OK) return static_cast<vorek_result>(e.result);
-    if (!in || (!in->src && in->size) || in->pos > in->size || bad_output(out) || e.ended) return VOREK_E_ARGUMENT;
+    if (bad_input(in) || bad_output(out) || e.ended) return VOREK_E_ARGUMENT;
     const unsigned char* src = static_cast<const unsigned char*>(in->src);
     for (;;) {
         drain(e, out);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/aligned_object.h"
+#include "common/streaming_calls.h"
 #include "decompressor/decompress.h"
 
 using namespace vorek::detail;
@@ -15,8 +16,6 @@ static_assert(sizeof(DecoderInput::buf) == VOREK_DECODER_HOLD_MAX, "the stated b
 #endif
 
 namespace {
-
-bool bad_output(const vorek_output* out) { return !out || (!out->dst && out->size) || out->pos > out->size; }
 
 void decode_into(vorek_decoder& d, vorek_output* out) {
     out->pos = decode_held(d, static_cast<unsigned char*>(out->dst), out->pos, out->size);
@@ -38,11 +37,6 @@ size_t take_input(vorek_decoder& d, vorek_input* in) {
     s.len += n;
     in->pos += n;
     return n;
-}
-
-vorek_result fail(vorek_decoder& d, int code) {
-    d.result = code;
-    return static_cast<vorek_result>(code);
 }
 
 }  // namespace
@@ -77,8 +71,7 @@ vorek_result vorek_decode(vorek_decoder* dec, vorek_input* in, vorek_output* out
     if (!dec) return VOREK_E_ARGUMENT;
     vorek_decoder& d = *dec;
     if (d.result != VOREK_OK) return static_cast<vorek_result>(d.result);
-    if (!in || (!in->src && in->size) || in->pos > in->size || bad_output(out) || d.input_ended)
-        return VOREK_E_ARGUMENT;
+    if (bad_input(in) || bad_output(out) || d.input_ended) return VOREK_E_ARGUMENT;
     // Input is taken while there is room for it, even with the output
     // full, so that a caller who has given everything can end at once.
     for (;;) {

@@ -43,9 +43,6 @@ Bytes contents(int fd) {
     return bytes;
 }
 
-vorek_encoder* encoder(void* o) { return static_cast<vorek_encoder*>(o); }
-vorek_decoder* decoder(void* o) { return static_cast<vorek_decoder*>(o); }
-
 // What run_coder writes for `data`.
 Bytes through_loop(const Bytes& data, bool decompress) {
     forget_input_end();
@@ -53,16 +50,12 @@ Bytes through_loop(const Bytes& data, bool decompress) {
     if (decompress) {
         vorek_decoder* dec = vorek_decoder_create();
         if (!dec) fuzz_failure("no memory for a decoder");
-        run_coder(files, {dec, [](void* d, vorek_input* in, vorek_output* out) { return vorek_decode(decoder(d), in, out); },
-                          [](void* d, vorek_output* out) { return vorek_decode_end(decoder(d), out); },
-                          [](const void* d) { return vorek_decoder_fault(static_cast<const vorek_decoder*>(d)); }});
+        run_coder(files, decoder_calls(dec));
         vorek_decoder_free(dec);
     } else {
         vorek_encoder* enc = vorek_encoder_create();
         if (!enc) fuzz_failure("no memory for an encoder");
-        run_coder(files, {enc, [](void* e, vorek_input* in, vorek_output* out) { return vorek_encode(encoder(e), in, out); },
-                          [](void* e, vorek_output* out) { return vorek_encode_end(encoder(e), out); },
-                          [](const void* e) { return vorek_encoder_fault(static_cast<const vorek_encoder*>(e)); }});
+        run_coder(files, encoder_calls(enc));
         vorek_encoder_free(enc);
     }
     Bytes out = contents(files.out);

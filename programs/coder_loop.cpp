@@ -13,7 +13,22 @@ void write_block(int out, vorek_output& o) {
     o.pos = 0;
 }
 
+vorek_encoder* encoder(void* object) { return static_cast<vorek_encoder*>(object); }
+vorek_decoder* decoder(void* object) { return static_cast<vorek_decoder*>(object); }
+
 }  // namespace
+
+Coder encoder_calls(vorek_encoder* enc) {
+    return {enc, [](void* e, vorek_input* in, vorek_output* out) { return vorek_encode(encoder(e), in, out); },
+            [](void* e, vorek_output* out) { return vorek_encode_end(encoder(e), out); },
+            [](const void* e) { return vorek_encoder_fault(static_cast<const vorek_encoder*>(e)); }};
+}
+
+Coder decoder_calls(vorek_decoder* dec) {
+    return {dec, [](void* d, vorek_input* in, vorek_output* out) { return vorek_decode(decoder(d), in, out); },
+            [](void* d, vorek_output* out) { return vorek_decode_end(decoder(d), out); },
+            [](const void* d) { return vorek_decoder_fault(static_cast<const vorek_decoder*>(d)); }};
+}
 
 void run_coder(const CommandFiles& files, const Coder& coder) {
     vorek_output out{out_block, sizeof out_block, 0};

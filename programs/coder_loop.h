@@ -12,6 +12,10 @@ struct Coder {
     const char* (*fault)(const void* object);
 };
 
+// The calls of an encoder and of a decoder.
+Coder encoder_calls(vorek_encoder* enc);
+Coder decoder_calls(vorek_decoder* dec);
+
 // Reads the input in blocks, feeds the coder, writes what it gives, then
 // ends the stream.  Every failure takes the programs' one cleanup path:
 // the message, the output discarded, the status.

@@ -35,18 +35,9 @@ packages=(python3-dev python3-setuptools python3-pip python3-venv python3-build 
           python3-hypothesis python3-numpy python3-pandas python3-fsspec python3-dask python3-distributed)
 
 if [ $install -eq 1 ] && command -v apt-get >/dev/null && command -v dpkg-query >/dev/null; then
-    missing=()
-    for pkg in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$pkg")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        sudo=()
-        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-        echo "installing ${missing[*]}"
-        export DEBIAN_FRONTEND=noninteractive
-        "${sudo[@]}" apt-get update -qq
-        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-    fi
+    # shellcheck source=scripts/apt-install.sh
+    source "$root/scripts/apt-install.sh"
+    apt_install "${packages[@]}"
 fi
 
 # setuptools builds in python/build/; a file left there from an older tree

@@ -88,28 +88,8 @@ summary() {
 trap 'summary || true' EXIT  # the count never changes the status
 
 # ---- 1. What a fresh machine lacks ------------------------------------------
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-apt_updated=0
-
-installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
-
-apt_install() {  # PACKAGE...: those not installed yet
-    local missing=()
-    for pkg in "$@"; do installed "$pkg" || missing+=("$pkg"); done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
-        echo "missing ${missing[*]}, and sudo is not there: install them as root" >&2
-        exit 1
-    fi
-    echo "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    if [ $apt_updated -eq 0 ]; then
-        "${sudo[@]}" apt-get update -qq
-        apt_updated=1
-    fi
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+# shellcheck source=scripts/apt-install.sh
+source "$root/scripts/apt-install.sh"
 
 # True when clang++ links a program with the runtimes the sanitized build
 # needs.

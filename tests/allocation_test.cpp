@@ -11,9 +11,8 @@
 namespace {
 
 using vt::Bytes;
-
-const Bytes kAbracadabra = vt::to_bytes("abracadabra");
-const Bytes kAbracadabraStream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
+using vt::kAbracadabra;
+using vt::kAbracadabraStream;
 
 // An allocator that counts its calls and the bytes out, and fails once it
 // has given `allow` blocks.  Each block is offset by `skew` bytes from

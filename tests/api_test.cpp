@@ -15,9 +15,8 @@
 namespace {
 
 using vt::Bytes;
-
-const Bytes kAbracadabra = vt::to_bytes("abracadabra");
-const Bytes kAbracadabraStream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
+using vt::kAbracadabra;
+using vt::kAbracadabraStream;
 
 TEST(Api, Version) {
     EXPECT_EQ(vorek_version_number(), 20000110);
@@ -459,9 +458,9 @@ TEST(Api, DecompressDestinationSize) {
 
 // A destination of exactly the decoded size is not too small, and
 // vorek_decompress_bound is enough room for any stream, the empty one
-// included.  Fails at present: when the end of the stream is marked in its
-// last byte (as for "ab", or for no bytes at all), vorek_decompress needs
-// one byte of room beyond the output to find that end.
+// included: also where the end of the stream is marked in its last byte
+// (as for "ab", or for no bytes at all), vorek_decompress finds that end
+// without a byte of room beyond the output.
 TEST(Api, DecompressFitsItsExactSize) {
     for (const OneShotCase& c : one_shot_cases()) {
         SCOPED_TRACE(c.name);

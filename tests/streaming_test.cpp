@@ -61,8 +61,8 @@ TEST(Streaming, EveryCutGivesTheBytesOfOneCall) {
 // them, since the encoder holds the last bytes back until the end and the
 // decoder the bytes of the code words that begin in the last byte.
 TEST(Streaming, OneByteOfSpaceAtEveryStep) {
-    const Bytes input = vt::to_bytes("abracadabra");
-    const Bytes stream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
+    const Bytes& input = vt::kAbracadabra;
+    const Bytes& stream = vt::kAbracadabraStream;
     for (size_t chunk : {size_t{1}, size_t{3}, input.size()}) {
         SCOPED_TRACE(chunk);
         vt::Encoder enc = vt::new_encoder();

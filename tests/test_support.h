@@ -59,6 +59,10 @@ inline bool same_up_to_path_notes(const CodeModel& a, const CodeModel& b) {
 
 inline Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// A short input whose stream the tests know by heart.
+inline const Bytes kAbracadabra = to_bytes("abracadabra");
+inline const Bytes kAbracadabraStream = {0x9e, 0x2f, 0x0d, 0xd0, 0xdd, 0x8e, 0xc9, 0x50};
+
 // The name of a result, for failure messages.
 inline std::string result_name(int r) {
     switch (r) {

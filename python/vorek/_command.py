@@ -177,6 +177,12 @@ def _fail(output, text, status, on_stdout=False):
 
 
 def _code(infile, output, coder, finish):
+    def put(data):
+        try:
+            output.write(data)
+        except OSError:
+            _fail(output, CANNOT_WRITE, IO_ERROR)
+
     while True:
         try:
             block = infile.read(BLOCK)
@@ -184,16 +190,8 @@ def _code(infile, output, coder, finish):
             _fail(output, CANNOT_READ, IO_ERROR)
         if not block:
             break
-        data = coder(block)
-        try:
-            output.write(data)
-        except OSError:
-            _fail(output, CANNOT_WRITE, IO_ERROR)
-    data = finish()
-    try:
-        output.write(data)
-    except OSError:
-        _fail(output, CANNOT_WRITE, IO_ERROR)
+        put(coder(block))
+    put(finish())
 
 
 def run(args, decompressing, prog):

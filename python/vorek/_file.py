@@ -114,6 +114,15 @@ def _seekable(fp):
         return False
 
 
+def _size_limit(size):
+    """readline's and readlines' size as an int, from anything with __index__."""
+    if isinstance(size, int):
+        return size
+    if not hasattr(size, "__index__"):
+        raise TypeError("Integer argument expected")
+    return size.__index__()
+
+
 class VorekFile(io.BufferedIOBase):
     """A file object over one vorek stream.
 
@@ -276,18 +285,12 @@ class VorekFile(io.BufferedIOBase):
         return self._buffer.readinto1(b)
 
     def readline(self, size=-1):
-        if not isinstance(size, int):
-            if not hasattr(size, "__index__"):
-                raise TypeError("Integer argument expected")
-            size = size.__index__()
+        size = _size_limit(size)
         self._check_can_read()
         return self._buffer.readline(size)
 
     def readlines(self, size=-1):
-        if not isinstance(size, int):
-            if not hasattr(size, "__index__"):
-                raise TypeError("Integer argument expected")
-            size = size.__index__()
+        size = _size_limit(size)
         self._check_can_read()
         return self._buffer.readlines(size)
 

@@ -79,25 +79,16 @@ static PyObject* finish(OutBuffer* buf, size_t used) {
 
 /* ---- The two directions, seen through one set of calls --------------------- */
 
-typedef struct {
-    vorek_result (*feed)(void* coder, vorek_input* in, vorek_output* out);
-    vorek_result (*end)(void* coder, vorek_output* out);
-    const char* (*fault)(const void* coder);
-} CoderCalls;
-
-static vorek_result encode_call(void* c, vorek_input* in, vorek_output* out) {
-    return vorek_encode((vorek_encoder*)c, in, out);
+/* `coder` is a vorek_encoder where `compressing` is set, else a vorek_decoder. */
+static vorek_result coder_feed(void* coder, int compressing, vorek_input* in, vorek_output* out) {
+    return compressing ? vorek_encode(coder, in, out) : vorek_decode(coder, in, out);
 }
-static vorek_result encode_end_call(void* c, vorek_output* out) { return vorek_encode_end((vorek_encoder*)c, out); }
-static const char* encoder_fault_call(const void* c) { return vorek_encoder_fault((const vorek_encoder*)c); }
-static vorek_result decode_call(void* c, vorek_input* in, vorek_output* out) {
-    return vorek_decode((vorek_decoder*)c, in, out);
+static vorek_result coder_end(void* coder, int compressing, vorek_output* out) {
+    return compressing ? vorek_encode_end(coder, out) : vorek_decode_end(coder, out);
 }
-static vorek_result decode_end_call(void* c, vorek_output* out) { return vorek_decode_end((vorek_decoder*)c, out); }
-static const char* decoder_fault_call(const void* c) { return vorek_decoder_fault((const vorek_decoder*)c); }
-
-static const CoderCalls encoder_calls = {encode_call, encode_end_call, encoder_fault_call};
-static const CoderCalls decoder_calls = {decode_call, decode_end_call, decoder_fault_call};
+static const char* coder_fault(const void* coder, int compressing) {
+    return compressing ? vorek_encoder_fault(coder) : vorek_decoder_fault(coder);
+}
 
 /*
  * Feeds `in` to the coder until it is used up or `buf` reaches its limit,
@@ -106,15 +97,14 @@ static const CoderCalls decoder_calls = {decode_call, decode_end_call, decoder_f
  * the size to start the output with.  Returns the output's length, or -1
  * with an exception set.
  */
-static Py_ssize_t run_coder(void* coder, const CoderCalls* calls, vorek_input* in, OutBuffer* buf, int end,
-                            size_t first_room) {
+static Py_ssize_t run_coder(void* coder, int compressing, vorek_input* in, OutBuffer* buf, int end, size_t first_room) {
     vorek_output out = {NULL, 0, 0};
     if (buf->limit > 0 && grow(buf, &out, first_room ? first_room : 1) < 0) return -1;
     vorek_result r = VOREK_OK;
     while (in->pos < in->size) {
         size_t in_before = in->pos, out_before = out.pos;
         Py_BEGIN_ALLOW_THREADS
-        r = calls->feed(coder, in, &out);
+        r = coder_feed(coder, compressing, in, &out);
         Py_END_ALLOW_THREADS
         if (r != VOREK_OK) goto failed;
         if (in->pos == in->size) break;
@@ -133,14 +123,14 @@ static Py_ssize_t run_coder(void* coder, const CoderCalls* calls, vorek_input* i
     for (;;) {
         if (out.pos == out.size && grow(buf, &out, 64) < 0) return -1;
         Py_BEGIN_ALLOW_THREADS
-        r = calls->end(coder, &out);
+        r = coder_end(coder, compressing, &out);
         Py_END_ALLOW_THREADS
         if (r == VOREK_OK) return (Py_ssize_t)out.pos;
         if (r != VOREK_MORE_OUTPUT) goto failed;
         if (grow(buf, &out, 64) < 0) return -1;
     }
 failed:
-    raise_result(r, calls->fault(coder));
+    raise_result(r, coder_fault(coder, compressing));
     return -1;
 }
 
@@ -148,6 +138,16 @@ failed:
 static size_t first_room_for(size_t src_size, int compressing) {
     if (compressing) return src_size + src_size / 16 + 64;  /* text shrinks; random bytes grow by < 1% */
     return src_size * 4 + 64;                               /* text grows by about 1.7 */
+}
+
+/* run_coder with no limit on the output, which comes back as a bytes
+   object; NULL with an exception set on failure. */
+static PyObject* run_to_bytes(void* coder, int compressing, vorek_input* in, int end, size_t first_room) {
+    OutBuffer buf = {NULL, 0, (size_t)PY_SSIZE_T_MAX};
+    Py_ssize_t n = run_coder(coder, compressing, in, &buf, end, first_room);
+    PyObject* result = n >= 0 ? finish(&buf, (size_t)n) : NULL;
+    Py_XDECREF(buf.bytes);
+    return result;
 }
 
 /* ---- One-shot calls ------------------------------------------------------- */
@@ -162,11 +162,7 @@ static PyObject* one_shot(PyObject* args, PyObject* kwargs, const char* format, 
         PyErr_NoMemory();
     } else {
         vorek_input in = {view.buf, (size_t)view.len, 0};
-        OutBuffer buf = {NULL, 0, (size_t)PY_SSIZE_T_MAX};
-        Py_ssize_t n = run_coder(coder, compressing ? &encoder_calls : &decoder_calls, &in, &buf, 1,
-                                 first_room_for(in.size, compressing));
-        if (n >= 0) result = finish(&buf, (size_t)n);
-        Py_XDECREF(buf.bytes);
+        result = run_to_bytes(coder, compressing, &in, 1, first_room_for(in.size, compressing));
     }
     if (compressing) vorek_encoder_free((vorek_encoder*)coder);
     else vorek_decoder_free((vorek_decoder*)coder);
@@ -248,10 +244,7 @@ static PyObject* Compressor_compress(CompressorObject* self, PyObject* args) {
         PyErr_SetString(PyExc_ValueError, "Compressor has been flushed");
     } else {
         vorek_input in = {view.buf, (size_t)view.len, 0};
-        OutBuffer buf = {NULL, 0, (size_t)PY_SSIZE_T_MAX};
-        Py_ssize_t n = run_coder(self->enc, &encoder_calls, &in, &buf, 0, first_room_for(in.size, 1));
-        if (n >= 0) result = finish(&buf, (size_t)n);
-        Py_XDECREF(buf.bytes);
+        result = run_to_bytes(self->enc, 1, &in, 0, first_room_for(in.size, 1));
     }
     RELEASE_LOCK(self);
     PyBuffer_Release(&view);
@@ -273,10 +266,7 @@ static PyObject* Compressor_flush(CompressorObject* self, PyObject* unused) {
     } else {
         self->flushed = 1;
         vorek_input in = {NULL, 0, 0};
-        OutBuffer buf = {NULL, 0, (size_t)PY_SSIZE_T_MAX};
-        Py_ssize_t n = run_coder(self->enc, &encoder_calls, &in, &buf, 1, 64);
-        if (n >= 0) result = finish(&buf, (size_t)n);
-        Py_XDECREF(buf.bytes);
+        result = run_to_bytes(self->enc, 1, &in, 1, 64);
     }
     RELEASE_LOCK(self);
     return result;
@@ -357,7 +347,7 @@ static PyObject* decode_some(DecompressorObject* self, const unsigned char* data
     }
     OutBuffer buf = {NULL, 0, end ? (size_t)PY_SSIZE_T_MAX : limit};
     size_t room = first_room_for(in.size, 0);
-    Py_ssize_t got = run_coder(self->dec, &decoder_calls, &in, &buf, end, room < limit ? room : limit);
+    Py_ssize_t got = run_coder(self->dec, 0, &in, &buf, end, room < limit ? room : limit);
     PyObject* result = NULL;
     if (got >= 0) {
         /* What is left of the input, kept; nothing is kept after a failure,

@@ -39,6 +39,38 @@ std::vector<uint64_t> word_chunks(const std::string& w) {
     return chunks;
 }
 
+// The words through the code writer, each taken only with room for it, the
+// bytes drained `drain_size` at a time (at most 256) as a caller of the
+// encoder drains them.  With `short_calls`, code words of up to 32 bits go
+// in by put_short_code_word.
+void write_with_code_writer(CodeWriter& writer, const vt::Words& words, size_t drain_size, bool short_calls,
+                            vt::Compressed& out) {
+    out.stream.clear();
+    auto drain = [&] {
+        unsigned char chunk[256];
+        for (size_t n; (n = drain_code_buffer(writer, chunk, drain_size)) > 0;)
+            out.stream.insert(out.stream.end(), chunk, chunk + n);
+    };
+    code_writer_init(writer);
+    for (const std::string& w : words) {
+        const std::vector<uint64_t> chunks = word_chunks(w);
+        if (code_room(writer) < kCodeWordRoom) drain();
+        ASSERT_GE(code_room(writer), kCodeWordRoom);
+        if (w.size() <= 32 && short_calls)
+            put_short_code_word(writer, chunks[0], static_cast<int>(w.size()));
+        else if (w.size() <= 64)
+            put_code_word(writer, chunks[0], static_cast<int>(w.size()));
+        else
+            put_long_code_word(writer, chunks.data(), static_cast<int>(chunks.size()),
+                               static_cast<int>((w.size() - 1) % 64 + 1));
+    }
+    drain();
+    ASSERT_GE(code_room(writer), kCodeStoreBytes);
+    out.ok = finish_code_stream(writer);
+    drain();
+    EXPECT_EQ(code_bytes_pending(writer), 0u);
+}
+
 // Code words of every length, long ones included, through both writers.
 TEST(CodeWriter, CodeWriterMatchesBitWriter) {
     auto writer = std::make_unique<CodeWriter>();
@@ -54,35 +86,11 @@ TEST(CodeWriter, CodeWriterMatchesBitWriter) {
             words.push_back(w);
         }
         vt::Compressed reference = vt::write_words(words);
-
-        // The writer takes each code word only with room for it; the bytes
-        // are drained as a caller of the encoder drains them.
-        Bytes fast;
-        auto drain = [&fast](CodeWriter& w) {
-            unsigned char chunk[64];
-            for (size_t n; (n = drain_code_buffer(w, chunk, sizeof chunk)) > 0;) fast.insert(fast.end(), chunk, chunk + n);
-        };
-        code_writer_init(*writer);
-        for (const std::string& w : words) {
-            const std::vector<uint64_t> chunks = word_chunks(w);
-            if (code_room(*writer) < kCodeWordRoom) drain(*writer);
-            ASSERT_GE(code_room(*writer), kCodeWordRoom);
-            // Short code words go in by either call, by turns.
-            if (w.size() <= 32 && trial % 2 == 1)
-                put_short_code_word(*writer, chunks[0], static_cast<int>(w.size()));
-            else if (w.size() <= 64)
-                put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
-            else
-                put_long_code_word(*writer, chunks.data(), static_cast<int>(chunks.size()),
-                                   static_cast<int>((w.size() - 1) % 64 + 1));
-        }
-        drain(*writer);
-        ASSERT_GE(code_room(*writer), kCodeStoreBytes);
-        bool ok = finish_code_stream(*writer);
-        drain(*writer);
-        EXPECT_EQ(code_bytes_pending(*writer), 0u);
-        ASSERT_EQ(ok, reference.ok) << "trial " << trial;
-        ASSERT_TRUE(fast == reference.stream) << "trial " << trial;
+        vt::Compressed fast;
+        // Short code words go in by either call, by turns.
+        ASSERT_NO_FATAL_FAILURE(write_with_code_writer(*writer, words, 64, trial % 2 == 1, fast)) << "trial " << trial;
+        ASSERT_EQ(fast.ok, reference.ok) << "trial " << trial;
+        ASSERT_TRUE(fast.stream == reference.stream) << "trial " << trial;
     }
 }
 
@@ -122,27 +130,10 @@ TEST(CodeWriter, CodeWriterSettlesDropOkLikeBitWriter) {
             words.push_back(w);
         }
         vt::Compressed reference = vt::write_words(words);
-
-        Bytes fast;
-        auto drain = [&fast](CodeWriter& w) {
-            unsigned char chunk[256];
-            for (size_t n; (n = drain_code_buffer(w, chunk, sizeof chunk)) > 0;) fast.insert(fast.end(), chunk, chunk + n);
-        };
-        code_writer_init(*writer);
-        for (const std::string& w : words) {
-            const std::vector<uint64_t> chunks = word_chunks(w);
-            if (code_room(*writer) < kCodeWordRoom) drain(*writer);
-            if (w.size() <= 64)
-                put_code_word(*writer, chunks[0], static_cast<int>(w.size()));
-            else
-                put_long_code_word(*writer, chunks.data(), static_cast<int>(chunks.size()),
-                                   static_cast<int>((w.size() - 1) % 64 + 1));
-        }
-        drain(*writer);
-        bool ok = finish_code_stream(*writer);
-        drain(*writer);
-        ASSERT_EQ(ok, reference.ok) << "trial " << trial;
-        ASSERT_TRUE(fast == reference.stream) << "trial " << trial;
+        vt::Compressed fast;
+        ASSERT_NO_FATAL_FAILURE(write_with_code_writer(*writer, words, 256, false, fast)) << "trial " << trial;
+        ASSERT_EQ(fast.ok, reference.ok) << "trial " << trial;
+        ASSERT_TRUE(fast.stream == reference.stream) << "trial " << trial;
         uint64_t bits = 0;
         for (const std::string& w : words) bits += w.size();
         dropped += bits % 8 != 0 && reference.stream.size() == bits / 8;

@@ -87,6 +87,49 @@ TEST(Decode, DecoderMatchesReferenceOnEveryInput) {
     }
 }
 
+// Decodes the stream of `input` in pieces of next_chunk() bytes, with the
+// table's work limit at a unit a byte, which the shifting stretches exceed;
+// after each call, watch(decoder, bytes decoded, stream bytes given).  The
+// output must be the input.
+template <typename Chunk, typename Watch>
+void decode_watched(const Bytes& input, Chunk next_chunk, Watch watch) {
+    vt::Compressed c = vt::compress_bytes(input);
+    ASSERT_TRUE(c.ok);
+    vt::Decoder d = vt::new_decoder();
+    d->table.work_limit = 4096;
+    Bytes out(input.size() + 1);
+    vorek_output o{out.data(), out.size(), 0};
+    for (size_t pos = 0; pos < c.stream.size();) {
+        const size_t chunk = std::min<size_t>(next_chunk(), c.stream.size() - pos);
+        vorek_input in{c.stream.data() + pos, chunk, 0};
+        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
+        pos += chunk;
+        watch(*d, o.pos, pos);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
+    ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+}
+
+// Where the decoder puts its table aside and takes it up again, in bytes
+// decoded by the end of the call in which it does, decoding in pieces of
+// `chunk` stream bytes.
+struct TableSwitches {
+    std::vector<size_t> aside_at, taken_up_at;
+};
+
+TableSwitches table_switches(const Bytes& input, size_t chunk) {
+    TableSwitches s;
+    bool was = vt::new_decoder()->model.keep_table;  // as a decoder starts
+    decode_watched(input, [&] { return chunk; }, [&](const vorek_decoder& d, size_t decoded, size_t) {
+        const bool now = d.model.keep_table;
+        if (was && !now) s.aside_at.push_back(decoded);
+        if (!was && now) s.taken_up_at.push_back(decoded);
+        was = now;
+    });
+    return s;
+}
+
 // The long inputs do make the decoder put its table aside and take it up
 // again, so the tests above see both ways of walking.
 TEST(Decode, LongInputsSwitchTheTable) {
@@ -96,28 +139,10 @@ TEST(Decode, LongInputsSwitchTheTable) {
     // table, so its switching is a matter of the normal build.
     GTEST_SKIP() << "the small-buffer build decodes through the checked path";
 #endif
-    const Bytes input = long_inputs()[0];
-    vt::Compressed c = vt::compress_bytes(input);
-    ASSERT_TRUE(c.ok);
-    vt::Decoder d = vt::new_decoder();
-    // A unit of work a byte: the shifting stretches exceed it.
-    d->table.work_limit = 4096;
-    Bytes out(input.size() + 1);
-    vorek_output o{out.data(), out.size(), 0};
-    int aside = 0, taken_up = 0;
-    bool was = d->model.keep_table;
-    for (size_t pos = 0; pos < c.stream.size(); pos += 1024) {
-        vorek_input in{c.stream.data() + pos, std::min<size_t>(1024, c.stream.size() - pos), 0};
-        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
-        bool now = d->model.keep_table;
-        aside += was && !now;
-        taken_up += !was && now;
-        was = now;
-    }
-    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
-    EXPECT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
-    EXPECT_GE(aside, 2);
-    EXPECT_GE(taken_up, 2);
+    TableSwitches s;
+    ASSERT_NO_FATAL_FAILURE(s = table_switches(long_inputs()[0], 1024));
+    EXPECT_GE(s.aside_at.size(), 2u);
+    EXPECT_GE(s.taken_up_at.size(), 2u);
 }
 
 // The code table between calls, as the decoder leaves it: while kept, it
@@ -133,27 +158,16 @@ TEST(Decode, DecoderTableIsTheTreesBetweenCalls) {
     std::mt19937 rng(8);
     long checks = 0, aside = 0;
     for (const Bytes& input : all) {
-        vt::Compressed c = vt::compress_bytes(input);
-        ASSERT_TRUE(c.ok);
-        vt::Decoder d = vt::new_decoder();
-        // A unit of work a byte: the shifting stretches exceed it.
-        d->table.work_limit = 4096;
-        Bytes out(input.size() + 1);
-        vorek_output o{out.data(), out.size(), 0};
-        for (size_t pos = 0; pos < c.stream.size();) {
-            size_t chunk = std::min<size_t>(64 + rng() % 2000, c.stream.size() - pos);
-            vorek_input in{c.stream.data() + pos, chunk, 0};
-            ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
-            pos += chunk;
-            if (!d->model.keep_table) {
-                ++aside;
-                continue;
-            }
-            ++checks;
-            ASSERT_TRUE(table_follows_tree(d->model)) << "at byte " << pos;
-        }
-        ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
-        ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+        ASSERT_NO_FATAL_FAILURE(decode_watched(
+            input, [&] { return 64 + rng() % 2000; },
+            [&](const vorek_decoder& d, size_t, size_t pos) {
+                if (!d.model.keep_table) {
+                    ++aside;
+                    return;
+                }
+                ++checks;
+                ASSERT_TRUE(table_follows_tree(d.model)) << "at byte " << pos;
+            }));
     }
     EXPECT_GT(checks, 100);
     EXPECT_GT(aside, 10);
@@ -172,25 +186,9 @@ TEST(Decode, TableRestsGrowWhileItFails) {
     // skewed part, where stretches of four values no longer do.
     const Bytes input =
         cat({shifting_bytes(rng, 1000000, 4, 3000), skewed_bytes(rng, 300000, 20), shifting_bytes(rng, 400000, 1, 5000)});
-    vt::Compressed c = vt::compress_bytes(input);
-    ASSERT_TRUE(c.ok);
-    vt::Decoder d = vt::new_decoder();
-    // A unit of work a byte: the shifting stretches exceed it.
-    d->table.work_limit = 4096;
-    Bytes out(input.size() + 1);
-    vorek_output o{out.data(), out.size(), 0};
-    std::vector<size_t> aside_at, taken_up_at;
-    bool was = d->model.keep_table;
-    for (size_t pos = 0; pos < c.stream.size(); pos += 512) {
-        vorek_input in{c.stream.data() + pos, std::min<size_t>(512, c.stream.size() - pos), 0};
-        ASSERT_EQ(vorek_decode(d.get(), &in, &o), VOREK_OK);
-        bool now = d->model.keep_table;
-        if (was && !now) aside_at.push_back(o.pos);
-        if (!was && now) taken_up_at.push_back(o.pos);
-        was = now;
-    }
-    ASSERT_EQ(vorek_decode_end(d.get(), &o), VOREK_OK);
-    ASSERT_TRUE(Bytes(out.begin(), out.begin() + static_cast<long>(o.pos)) == input);
+    TableSwitches s;
+    ASSERT_NO_FATAL_FAILURE(s = table_switches(input, 512));
+    auto& [aside_at, taken_up_at] = s;
     // The table is first taken up at the end of the first window.
     ASSERT_FALSE(taken_up_at.empty());
     EXPECT_LE(taken_up_at[0], 2u * 4096);

@@ -73,6 +73,10 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
     auto tested = std::make_unique<CodeModel>();
     std::mt19937 rng(41);
     int fused = 0, moved = 0, depth_one = 0, balanced = 0, balanced_moved_above = 0;
+    // A climb's visit that lists the nodes it passes, by their index in m.
+    auto listing = [](const CodeModel& m, std::vector<int>& seen) {
+        return [&m, &seen](const Node* n, const Node*) { seen.push_back(node_index(m, n)); };
+    };
     models_along_inputs(*base, rng, 64, [&](size_t i) {
         for (int c = 0; c < 256; ++c) {
             size_t depth = 0;
@@ -82,12 +86,9 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
             if (base->unseen_count != 0 && base->seen[c]) {
                 copy_model(*counted, *base);
                 copy_model(*tested, *base);
-                Node* a = fused_climb<512, 2, true, true>(
-                    *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
-                    depth);
-                Node* b = fused_climb<512, 2, true>(*tested, tested->leaf_of[c], [&](const Node* n, const Node*) {
-                    seen_tested.push_back(node_index(*tested, n));
-                });
+                Node* a =
+                    fused_climb<512, 2, true, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), depth);
+                Node* b = fused_climb<512, 2, true>(*tested, tested->leaf_of[c], listing(*tested, seen_tested));
                 ASSERT_EQ(index_of(*counted, a), index_of(*tested, b)) << "byte " << c << " after byte " << i;
                 ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
                 ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
@@ -98,12 +99,9 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
             seen_counted.clear();
             seen_tested.clear();
             auto none = [](const Node*) {};
-            const bool a = increment_climb<1024, true>(
-                *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
-                none, depth);
-            const bool b = increment_climb<1024>(
-                *tested, tested->leaf_of[c], [&](const Node* n, const Node*) { seen_tested.push_back(node_index(*tested, n)); },
-                none);
+            const bool a =
+                increment_climb<1024, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), none, depth);
+            const bool b = increment_climb<1024>(*tested, tested->leaf_of[c], listing(*tested, seen_tested), none);
             ASSERT_EQ(a, b) << "byte " << c << " after byte " << i;
             ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
             ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
@@ -111,9 +109,8 @@ TEST(Climb, CountedClimbsAreTheClimbs) {
 
             copy_model(*counted, *base);
             seen_counted.clear();
-            const bool selects = increment_climb<1024, true, true>(
-                *counted, counted->leaf_of[c], [&](const Node* n, const Node*) { seen_counted.push_back(node_index(*counted, n)); },
-                none, depth);
+            const bool selects =
+                increment_climb<1024, true, true>(*counted, counted->leaf_of[c], listing(*counted, seen_counted), none, depth);
             ASSERT_EQ(selects, b) << "byte " << c << " after byte " << i;
             ASSERT_EQ(seen_counted, seen_tested) << "byte " << c << " after byte " << i;
             ASSERT_TRUE(same_model(*counted, *tested)) << "byte " << c << " after byte " << i;
@@ -194,11 +191,14 @@ TEST(Climb, MoveToBlockEndIsTheExchange) {
 // its cases (alone or not, joining its next's block or not), with and
 // without a prev, with an empty free list, and where the order check fails;
 // and that of a first node that moves, joining the block after its new
-// place or not.
+// place or not.  SettleCases counts the cases seen.
+struct SettleCases {
+    int64_t alone_joins = 0, alone_only = 0, shared_joins = 0, shared_only = 0, no_prev = 0, empty_free = 0, fails = 0,
+            moved_joins = 0, moved_only = 0;
+};
+
 template <int64_t Amount, bool BranchFree>
-void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int64_t& shared_joins,
-                                 int64_t& shared_only, int64_t& no_prev, int64_t& empty_free, int64_t& fails,
-                                 int64_t& moved_joins, int64_t& moved_only) {
+void check_climb_from_every_node(SettleCases& seen) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
     auto plain = std::make_unique<CodeModel>();
@@ -221,42 +221,39 @@ void check_climb_from_every_node(int64_t& alone_joins, int64_t& alone_only, int6
             if (room == 0) {
                 // It moves to the end of its block, before the node after the block.
                 const int64_t room_after = links(&n).head->node->next->weight - n.weight;
-                if (room_after >= Amount) (room_after == Amount ? moved_joins : moved_only) += 1;
+                if (room_after >= Amount) (room_after == Amount ? seen.moved_joins : seen.moved_only) += 1;
                 continue;
             }
             if (room < Amount) {
-                ++fails;
+                ++seen.fails;
                 continue;
             }
             const bool alone = !n.prev || n.prev->weight != n.weight;
             const bool joins = room == Amount;
-            (alone ? (joins ? alone_joins : alone_only) : (joins ? shared_joins : shared_only)) += 1;
-            no_prev += !n.prev;
-            empty_free += !base->free_cells;
+            (alone ? (joins ? seen.alone_joins : seen.alone_only) : (joins ? seen.shared_joins : seen.shared_only)) += 1;
+            seen.no_prev += !n.prev;
+            seen.empty_free += !base->free_cells;
         }
     });
 }
 
 TEST(Climb, ClimbsFirstSettleMatchesIncrement) {
-    int64_t alone_joins = 0, alone_only = 0, shared_joins = 0, shared_only = 0, no_prev = 0, empty_free = 0,
-            fails = 0, moved_joins = 0, moved_only = 0;
-    check_climb_from_every_node<1024, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
-                                             fails, moved_joins, moved_only);
-    check_climb_from_every_node<1024, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
-                                            fails, moved_joins, moved_only);
-    check_climb_from_every_node<1, false>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
-                                          fails, moved_joins, moved_only);
-    check_climb_from_every_node<1, true>(alone_joins, alone_only, shared_joins, shared_only, no_prev, empty_free,
-                                         fails, moved_joins, moved_only);
-    EXPECT_GT(moved_joins, 100);
-    EXPECT_GT(moved_only, 100);
-    EXPECT_GT(alone_joins, 100);
-    EXPECT_GT(alone_only, 100);
-    EXPECT_GT(shared_joins, 100);
-    EXPECT_GT(shared_only, 100);
-    EXPECT_GT(no_prev, 10);
-    EXPECT_GT(empty_free, 10);
-    EXPECT_GT(fails, 100);
+    using Check = void (*)(SettleCases&);
+    // Increments of 1024 and of 1, the first node settled by branches and
+    // by selects.
+    const Check checks[] = {check_climb_from_every_node<1024, false>, check_climb_from_every_node<1024, true>,
+                            check_climb_from_every_node<1, false>, check_climb_from_every_node<1, true>};
+    SettleCases seen;
+    for (Check check : checks) check(seen);
+    EXPECT_GT(seen.moved_joins, 100);
+    EXPECT_GT(seen.moved_only, 100);
+    EXPECT_GT(seen.alone_joins, 100);
+    EXPECT_GT(seen.alone_only, 100);
+    EXPECT_GT(seen.shared_joins, 100);
+    EXPECT_GT(seen.shared_only, 100);
+    EXPECT_GT(seen.no_prev, 10);
+    EXPECT_GT(seen.empty_free, 10);
+    EXPECT_GT(seen.fails, 100);
 }
 
 }  // namespace
