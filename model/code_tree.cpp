@@ -6,29 +6,6 @@
 
 namespace vorek::detail {
 
-namespace {
-
-// Node i takes its parent slot: right child of (i-1)/2 when i is odd, left
-// child when i is even.  So the children of p are 2p+2 (left) and 2p+1 (right).
-void attach_to_parent(CodeModel& m, Node* n, int i) {
-    Node* p = &m.nodes[(i - 1) / 2];
-    n->parent = p;
-    if (i % 2 == 1)
-        links(p).right = n;
-    else
-        links(p).left = n;
-}
-
-HeadCell* current_pool_cell(CodeModel& m) { return &m.cell_pool[m.cell_pool_pos]; }
-
-// The current pool cell now names `n` and is taken.
-void take_pool_cell(CodeModel& m, Node* n) {
-    m.cell_pool[m.cell_pool_pos].node = n;
-    ++m.cell_pool_pos;
-}
-
-}  // namespace
-
 void model_init(CodeModel& m) {
     // The model's bytes are the same after every init, whatever it held
     // before.  The loops below write every field of every node's two
@@ -48,50 +25,53 @@ void model_init(CodeModel& m) {
     m.child_order_shortcut = true;
     Node* nodes = m.nodes;
 
+    // The tree is complete: the children of p are 2p+2 (left) and 2p+1
+    // (right), so node i's parent is (i-1)/2.  Each node's links to its
+    // children and theirs to it are written with the parent, after them.
+
     // Leaves, one block of weight 1 whose cell names byte 0's leaf.
+    HeadCell* cell = &m.cell_pool[0];
     for (int i = kFirstLeaf; i < kNodeCount; ++i) {
         Node* n = &nodes[i];
         int b = i - kFirstLeaf;
-        attach_to_parent(m, n, i);
         n->next = &nodes[i - 1];
         n->prev = i < kNodeCount - 1 ? &nodes[i + 1] : nullptr;
         n->weight = 1;
         links(n).left = links(n).right = nullptr;
-        links(n).head = current_pool_cell(m);
+        links(n).head = cell;
         m.leaf_of[b] = n;
         links(n).symbol = b;
         links(n).path_mark = 0;
     }
-    take_pool_cell(m, &nodes[kFirstLeaf]);
+    cell->node = &nodes[kFirstLeaf];
     m.list_start = &nodes[kNodeCount - 1];
 
-    // Internal levels, deepest first: 254..127, 126..63, ..., 2..1.  Each
-    // level is one block whose cell names its lowest index.
-    for (int k = 254; k > 0; k = k / 2 - 1) {
-        int low = k / 2;
+    // Internal levels, deepest first: 254..127, 126..63, ..., 2..1, then
+    // the root alone.  Each level is one block whose cell, the next of the
+    // pool, names its lowest index.
+    int c = 1;
+    for (int k = kFirstLeaf - 1; k >= 0; k = k / 2 - 1, ++c) {
+        const int low = k / 2;
+        cell = &m.cell_pool[c];
         for (int i = k; i >= low; --i) {
             Node* n = &nodes[i];
-            attach_to_parent(m, n, i);
-            n->next = &nodes[i - 1];
+            Node* left = &nodes[2 * i + 2];
+            Node* right = &nodes[2 * i + 1];
+            left->parent = right->parent = n;
+            links(n).left = left;
+            links(n).right = right;
+            n->next = i > 0 ? &nodes[i - 1] : nullptr;
             n->prev = &nodes[i + 1];
-            n->weight = links(n).right->weight + links(n).left->weight;
-            links(n).head = current_pool_cell(m);
+            n->weight = left->weight + right->weight;
+            links(n).head = cell;
             links(n).symbol = kInternalSymbol;
             links(n).path_mark = 0;
         }
-        take_pool_cell(m, &nodes[low]);
+        cell->node = &nodes[low];
     }
-
-    Node* r = &nodes[0];
-    r->parent = nullptr;
-    r->next = nullptr;
-    r->prev = &nodes[1];
-    r->weight = links(r).right->weight + links(r).left->weight;
-    links(r).head = current_pool_cell(m);
-    links(r).symbol = kInternalSymbol;
-    links(r).path_mark = 0;
-    take_pool_cell(m, r);
-    m.root = r;
+    m.cell_pool_pos = c;
+    nodes[0].parent = nullptr;
+    m.root = &nodes[0];
 
     std::memset(m.seen, 0, sizeof m.seen);
     m.unseen_count = kByteValues;

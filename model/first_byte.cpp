@@ -85,22 +85,50 @@ void trade_leaf_records(Node* x, Node* y) {
 
 }  // namespace
 
+// What the loops of lay_down_first_byte take for granted of the table:
+// every node but the root has a parent, a next and (but for one leaf, the
+// list's first node) a prev, every internal node has both children and no
+// leaf has any.  So only a leaf's prev and the root's links are tested for
+// none, and a start spends a third fewer instructions on the nodes.
+constexpr bool table_links_as_laid_down(const FirstByteState& s) {
+    for (int i = 1; i < kNodeCount; ++i) {
+        const FirstByteNode& r = s.nodes[i];
+        if (r.parent < 0 || r.next < 0) return false;
+        if (i < kFirstLeaf && (r.prev < 0 || r.left < 0 || r.right < 0)) return false;
+        if (i >= kFirstLeaf && (r.left >= 0 || r.right >= 0)) return false;
+    }
+    return true;
+}
+static_assert(table_links_as_laid_down(kFirstByteState), "the lay-down's loops fit the table");
+
 void lay_down_first_byte(CodeModel& m, int32_t b) {
     const FirstByteState& s = kFirstByteState;
     auto at = [&m](int i) -> Node* { return i < 0 ? nullptr : &m.nodes[i]; };
-    // Byte 0's state first, as it is.
-    for (int i = 0; i < kNodeCount; ++i) {
-        const FirstByteNode& r = s.nodes[i];
+    auto lay = [&m](int i, Node* parent, Node* next, Node* prev, Node* left, Node* right) {
+        const FirstByteNode& r = kFirstByteState.nodes[i];
         Node* n = &m.nodes[i];
         n->weight = r.weight;
-        n->parent = at(r.parent);
-        n->next = at(r.next);
-        n->prev = at(r.prev);
+        n->parent = parent;
+        n->next = next;
+        n->prev = prev;
         NodeLinks& l = links(n);
-        l.left = at(r.left);
-        l.right = at(r.right);
+        l.left = left;
+        l.right = right;
         l.head = &m.cell_pool[r.cell];
         l.path_mark = r.path_mark;
+    };
+    // Byte 0's state first, as it is: the root, the internal nodes, the
+    // leaves.
+    Node* nodes = m.nodes;
+    const FirstByteNode& root = s.nodes[0];
+    lay(0, at(root.parent), at(root.next), at(root.prev), at(root.left), at(root.right));
+    for (int i = 1; i < kFirstLeaf; ++i) {
+        const FirstByteNode& r = s.nodes[i];
+        lay(i, &nodes[r.parent], &nodes[r.next], &nodes[r.prev], &nodes[r.left], &nodes[r.right]);
+    }
+    for (int i = kFirstLeaf; i < kNodeCount; ++i) {
+        const FirstByteNode& r = s.nodes[i];
+        lay(i, &nodes[r.parent], &nodes[r.next], at(r.prev), nullptr, nullptr);
     }
     for (int c = 0; c < s.cell_pool_pos; ++c) m.cell_pool[c].node = at(s.cells[c]);
     m.cell_pool_pos = s.cell_pool_pos;
