@@ -39,14 +39,20 @@ constexpr int kFatalSignals[] = {
 // handler of a sanitizer, which wants to see the program's own faults.
 struct sigaction start_action[NSIG];
 
-sigset_t fatal_signal_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kFatalSignals) sigaddset(&set, sig);
+// The set of them, made once: the output's every step holds them back.
+sigset_t fatal_set;
+bool fatal_set_made = false;
+
+const sigset_t& fatal_signal_set() {
+    if (!fatal_set_made) {
+        sigemptyset(&fatal_set);
+        for (int sig : kFatalSignals) sigaddset(&fatal_set, sig);
 #ifdef SIGRTMIN
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&fatal_set, sig);
 #endif
-    return set;
+        fatal_set_made = true;
+    }
+    return fatal_set;
 }
 
 // A fault of the program itself, not a signal sent to it.
@@ -77,10 +83,7 @@ extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
 
 }  // namespace
 
-FatalSignalsHeld::FatalSignalsHeld() {
-    sigset_t set = fatal_signal_set();
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-}
+FatalSignalsHeld::FatalSignalsHeld() { sigprocmask(SIG_BLOCK, &fatal_signal_set(), &saved_); }
 
 FatalSignalsHeld::~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
@@ -89,15 +92,21 @@ void catch_fatal_signals() {
     action.sa_sigaction = on_fatal_signal;
     action.sa_mask = fatal_signal_set();
     action.sa_flags = SA_SIGINFO | SA_RESTART;
+    // One call a signal sets the handler and reads the action it replaces.
+    // Started with the signal ignored (nohup, a background job of a
+    // script), the user asked for it not to end the run: it is ignored
+    // again at once.  The signals are held meanwhile, and putting SIG_IGN
+    // back drops one that came in between, so none ends the run.
+    sigset_t saved;
+    sigprocmask(SIG_BLOCK, &action.sa_mask, &saved);
     for (int sig = 1; sig < NSIG; ++sig) {
         if (!sigismember(&action.sa_mask, sig)) continue;
-        // Started with the signal ignored (nohup, a background job of a
-        // script), the user asked for it not to end the run: leave it so.
-        if (sigaction(sig, nullptr, &start_action[sig]) != 0 || start_action[sig].sa_handler == SIG_IGN) continue;
-        sigaction(sig, &action, nullptr);
+        if (sigaction(sig, &action, &start_action[sig]) == 0 && start_action[sig].sa_handler == SIG_IGN)
+            sigaction(sig, &start_action[sig], nullptr);
     }
     // Beyond the file size limit a write then fails with EFBIG.
     signal(SIGXFSZ, SIG_IGN);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 #else  // _WIN32: no signals that end a run are caught
