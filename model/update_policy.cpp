@@ -78,6 +78,30 @@ void ramp(CodeModel& m, Node* leaf) {
 // subtree.  The leaf's parent is then one of the nodes held back, and its
 // weight is read with what it is owed.
 //
+// Those climbs need not walk to tell whether a block end h lies below
+// that child, S, the leaf's sibling: every node lighter than 512 does.
+// (1) While values are unseen, their leaves are those of one subtree U and
+// every node outside U weighs at least 1024: a seen leaf does
+// (fused_update.h, LeafHasPrev), and every other node outside U has a seen
+// leaf and one more below it.  After model_init U is the root.  In a first
+// occurrence every node of U weighs less than 1024 up to the top-up's last
+// increment (U weighs at most 512 before it, the ramp adds 512 - w0, w0
+// the leaf's first weight, and the top-up ends when the leaf's parent, U's
+// root by (2), weighs 1024), so an exchange, of two nodes of one weight,
+// never takes a node out of U or into it; the ancestors of U only gain.
+// (2) increment_weight keeps the list in order with every node's sibling
+// beside it: model_init lays out siblings 2p+1 and 2p+2 side by side, and
+// an exchange trades two places of one weight in the list and the tree
+// together.  After the ramp the leaf weighs 512 and U's other leaves
+// together at most 512 - w0 < 512; were its parent P below U's root, P's
+// sibling Q, in U, would weigh less than the leaf and P more, so the leaf
+// would stand between the siblings Q and P in the list.  So P is U's root,
+// and S holds the other unseen leaves: every node lighter than 512 lies in
+// S, and the new U after the check is S.  (3) A repeat raises nodes of 1024
+// and more and exchanges nodes of one weight, so U stays whole.  In the
+// held run S weighs at most 511, so each node below it, and its block end,
+// weighs less than 511.  Test: Update.UpdateMatchesReferenceFieldByField.
+//
 // Returns the real first node when it is known after the last call, for
 // the refresh that follows; none otherwise.
 Node* top_up(CodeModel& m, Node* leaf) {
@@ -123,7 +147,7 @@ Node* top_up(CodeModel& m, Node* leaf) {
                 first = x->next->weight == x->weight ? links(x).head->node : x;
                 // Where the path would leave top's subtree, what is owed is
                 // added and the full climb finishes the increment.
-                if (Node* rest = climb_below(m, x, top)) {
+                if (Node* rest = climb_below<true>(m, x, top)) {
                     settle();
                     if (!increment_climb<1>(m, rest)) return nullptr;
                 } else if (failed(m.fault)) {
