@@ -59,6 +59,7 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 // at once, which leaves the free list as the leaf's step left it, so the
 // cells are the calls' too.  Nothing else is read or written: no node moves,
 // so the child-order pass does not run.
+template <bool Enclosed>
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     int64_t done = 0;
     while (done < run) {
@@ -95,7 +96,7 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
         // One increment by the climb: the leaf moves, or an ancestor does
         // more than gain.  Where the path would leave top's subtree, what
         // is owed is added and the full climb finishes the increment.
-        if (Node* rest = climb_below(m, leaf, top)) {
+        if (Node* rest = climb_below<Enclosed>(m, leaf, top)) {
             add_up_to(top->parent, m.root, done);
             return increment_climb<1>(m, rest);
         }
@@ -105,5 +106,8 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     add_up_to(top->parent, m.root, done);
     return true;
 }
+
+template bool climb_run_below<false>(CodeModel&, Node*, Node*, int64_t);
+template bool climb_run_below<true>(CodeModel&, Node*, Node*, int64_t);
 
 }  // namespace vorek::detail

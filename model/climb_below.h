@@ -121,6 +121,7 @@ Node* held_back_top(Node* leaf, int64_t steps);
 // gain what was done at the end; top passes unit_steps for
 // `run`.  When the path would leave top's subtree, the increment under way
 // is finished by the full climb and the run ends there.  False at a fault.
+template <bool Enclosed = false>
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);
 
 }  // namespace vorek::detail

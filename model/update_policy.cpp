@@ -5,6 +5,10 @@
 //   the ramp's and the top-up's runs, the refresh told where it ends: the
 //     comments of ramp and top_up / update_symbol_reference
 //     (reference/update.cpp) / Update.UpdateMatchesReferenceFieldByField
+//   the ramp held back above the unseen values' root, the climbs below it
+//     and below the leaf's sibling in the top-up without the walk that tells
+//     a block end below them: the comments of ramp and top_up /
+//     update_symbol_reference / Update.FirstOccurrencesInManyOrdersMatchReference
 //   the first byte of an input laid down at once: first_byte.cpp /
 //     update_symbol_reference / FirstByte.EveryValueMatchesTheReference
 #include <cstdint>
@@ -33,13 +37,43 @@ VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps
     return c;
 }
 
+// The root of the subtree U of the unseen values, as the top-up's comment
+// (below) shows it: the highest ancestor of the leaf, an unseen one, that
+// weighs less than 1024, all of U being lighter and every node outside it
+// heavier; none where that is the root.
+Node* unseen_root(Node* leaf) {
+    Node* u = leaf->parent;
+    while (u->parent && u->parent->weight < kTopUpEnd) u = u->parent;
+    return u->parent && u->weight < kTopUpEnd ? u : nullptr;
+}
+
 // Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1), with
 // runs of calls that would move nothing added at once, and where the nodes
 // from some ancestor up pass for the rest of the ramp, the calls climbing
 // only below it.
+//
+// That ancestor is U's root, u (the top-up's comment, (1)).  u and the
+// nodes above pass for the rest of the ramp, the `left` calls: say u has
+// gained g < 512 - w0 in it so far, so weighs 512 + g (it weighed 512) and
+// left is 512 - w0 - g.  Every node outside U weighs at least 1024, so u's
+// next does, and u is alone in its block (a node of its weight would lie
+// in U, so below it): u's room less 1 is at least 511 - g >= left.  A seen leaf weighs a multiple of 1024 (1024 after its
+// first occurrence, 1024 more at each repeat), so the ancestors of u weigh
+// 512 + g plus a multiple of 1024, one weight each, and every other node
+// outside U a multiple of 1024.  So each ancestor is alone in its block,
+// and its next, unless its parent (heavier by 1024 and more), is at least
+// 512 - g heavier: its room less 1 is at least left too.  And every node
+// lighter than 1024 lies in U, so the block end of a node below u does,
+// and the climbs need not walk to tell (climb_below's Enclosed).  Where
+// there is no such u (U is the whole tree, as after model_init), the
+// lowest ancestor that passes, with that walk.
 void ramp(CodeModel& m, Node* leaf) {
     while (leaf->weight < kRampEnd) {
         const int64_t left = kRampEnd - leaf->weight;
+        if (Node* u = unseen_root(leaf)) {
+            if (!climb_run_below<true>(m, leaf, u, left)) return;
+            continue;
+        }
         if (Node* top = held_back_top(leaf, left)) {
             if (!climb_run_below(m, leaf, top, left)) return;
             continue;
