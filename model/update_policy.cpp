@@ -26,17 +26,6 @@ void refresh_list_start(CodeModel& m) {
 
 namespace {
 
-// Where the top-up's increments can be held back for `steps` calls: the
-// child of the leaf's parent on x's way, when x lies below the parent, and
-// that child passes unit_steps for `steps`; none otherwise.
-// The leaf's parent is then among the nodes held back.
-VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps) {
-    Node* c = x;
-    while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || unit_steps(c, nullptr, steps) != steps) return nullptr;
-    return c;
-}
-
 // The root of the subtree U of the unseen values, as the top-up's comment
 // (below) shows it: the highest ancestor of the leaf, an unseen one, that
 // weighs less than 1024, all of U being lighter and every node outside it
@@ -104,16 +93,15 @@ void ramp(CodeModel& m, Node* leaf) {
 // not first leaves the first node first.  A run of moveless calls moves
 // nothing.
 //
-// Where x lies below the leaf's parent, and its child on the
-// way and the nodes above pass for the calls that remain but the last, the
-// calls climb only below that child (climb_below.h) while x lies in its
-// subtree: the next first node is x itself or the block end it traded
-// places with, and climb_below lets x trade places only inside that
-// subtree.  The leaf's parent is then one of the nodes held back, and its
-// weight is read with what it is owed.
+// The leaf's sibling S and the nodes above pass for the calls that remain
+// but the last ((4) below), so the calls climb only below S (climb_below.h)
+// while x lies in its subtree: the next first node is x itself or the
+// block end it traded places with, and climb_below lets x trade places
+// only inside that subtree.  The leaf's parent is then one of the nodes
+// held back, and its weight is read with what it is owed.
 //
-// Those climbs need not walk to tell whether a block end h lies below
-// that child, S, the leaf's sibling: every node lighter than 512 does.
+// Those climbs need not walk to tell whether a block end h lies below S:
+// every node lighter than 512 does.
 // (1) While values are unseen, their leaves are those of one subtree U and
 // every node outside U weighs at least 1024: a seen leaf does
 // (fused_update.h, LeafHasPrev), and every other node outside U has a seen
@@ -134,7 +122,17 @@ void ramp(CodeModel& m, Node* leaf) {
 // S, and the new U after the check is S.  (3) A repeat raises nodes of 1024
 // and more and exchanges nodes of one weight, so U stays whole.  In the
 // held run S weighs at most 511, so each node below it, and its block end,
-// weighs less than 511.  Test: Update.UpdateMatchesReferenceFieldByField.
+// weighs less than 511.  (4) Say S weighs s, so the leaf's parent P weighs
+// 512 + s and `watch_room - 1` calls remain but the last, 511 - s.  S is
+// alone in its block (the other nodes of U are below it, or the leaf, or
+// P), and its next is the leaf: its room less 1 is 511 - s.  P, U's root,
+// is alone, and its next weighs at least 1024: the same room at least.
+// P's ancestors weigh P's weight plus a multiple of 1024, each its own,
+// and the other nodes outside U multiples of 1024 (the ramp's comment), so
+// each is alone and its next, unless its parent, is at least 1024 - P's
+// weight, 512 - s, heavier.  And x, the list's first node, is an unseen
+// leaf other than the leaf, so lies in S.
+// Test: Update.UpdateMatchesReferenceFieldByField.
 //
 // Returns the real first node when it is known after the last call, for
 // the refresh that follows; none otherwise.
@@ -163,7 +161,8 @@ Node* top_up(CodeModel& m, Node* leaf) {
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
         if (!top && watch_room > 1) {
-            top = held_back_below(x, leaf->parent, watch_room - 1);
+            Node* p = leaf->parent;
+            top = links(p).left == leaf ? links(p).right : links(p).left;
             run = watch_room - 1;
             done = 0;
         }
