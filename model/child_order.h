@@ -65,14 +65,17 @@ inline void note_block_end_exchange(CodeModel& m, const Node* h, const Node* n) 
 // clean path holds (LeftPath), so q is on it exactly when it carries the
 // epoch.  Tests: Update.UpdateLeavesTheSameModel, byte for byte, and the
 // climbs' tests against increment_weight (climb_test.cpp).
+//
+// False at a fault, which only the first phase's walk can meet, so that the
+// callers test the fault only where that phase ran.
 template <bool Internal = true, bool PassFollows = false>
-inline void order_children_inline(CodeModel& m, Node* node) {
+inline bool order_children_inline(CodeModel& m, Node* node) {
     // Phase 1: make the path from list_start (wherever it stands now) all
     // left.  Nothing to do while that is known to hold, and only what
     // changed to mend while one change is known.
     if (m.left_path.clean != m.list_start) {
         first_phase(m);
-        if (failed(m.fault)) return;
+        if (failed(m.fault)) return false;
     }
 
     // Phase 2: compare node's children by one-sided depths, then by index:
@@ -86,7 +89,7 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // internal, which its record's place tells without a load of its links.
     Node* r = links(node).right;
     Node* l = links(node).left;
-    if (!Internal && (!r || !l)) return;
+    if (!Internal && (!r || !l)) return true;
     bool exchange;
     if (is_leaf_record(m, l))
         exchange = !is_leaf_record(m, r);
@@ -94,13 +97,14 @@ inline void order_children_inline(CodeModel& m, Node* node) {
         exchange = true;
     else
         exchange = links(r).right && right_depth_exceeds(r, l);
-    if (!exchange) return;
+    if (!exchange) return true;
     if (PassFollows && m.left_path.clean == m.list_start && !m.keep_table &&
         links(node).path_mark == m.left_path.epoch) {
         m.left_path.changed = node;  // what the note and its mend leave behind
-        return;
+        return true;
     }
     exchange_children(m, node);
+    return true;
 }
 
 }  // namespace vorek::detail

@@ -93,10 +93,7 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     h->parent = npar;
     n->parent = hpar;
     if (keep_table) table_exchanged(m, h, n);
-    order_children_inline<true, true>(m, hpar);
-    if (failed(m.fault)) return false;
-    order_children_inline(m, npar);
-    if (failed(m.fault)) return false;
+    if (!order_children_inline<true, true>(m, hpar) || !order_children_inline(m, npar)) return false;
 
     Node* np = n->prev;
     Node* nn = n->next;
