@@ -150,9 +150,19 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
         if (joins) {
             links(n).head = links(nx).head;
         } else {
-            links(n).head = alloc_head_cell(m);
-            links(n).head->node = n;
-            if (failed(m.fault)) return false;
+            // alloc_head_cell, whose free list cannot fail: only a pool
+            // cell is tested for the fault.
+            HeadCell* cell = m.free_cells;
+            if (VOREK_LIKELY(cell != nullptr)) {
+                m.free_cells = cell->next_free;
+            } else {
+                cell = alloc_head_cell(m);
+                links(n).head = cell;
+                cell->node = n;
+                return !failed(m.fault);
+            }
+            links(n).head = cell;
+            cell->node = n;
         }
     }
     return true;
