@@ -44,18 +44,19 @@ Node* unseen_root(Node* leaf) {
 // That ancestor is U's root, u (the top-up's comment, (1)).  u and the
 // nodes above pass for the rest of the ramp, the `left` calls: say u has
 // gained g < 512 - w0 in it so far, so weighs 512 + g (it weighed 512) and
-// left is 512 - w0 - g.  Every node outside U weighs at least 1024, so u's
-// next does, and u is alone in its block (a node of its weight would lie
-// in U, so below it): u's room less 1 is at least 511 - g >= left.  A seen leaf weighs a multiple of 1024 (1024 after its
-// first occurrence, 1024 more at each repeat), so the ancestors of u weigh
-// 512 + g plus a multiple of 1024, one weight each, and every other node
-// outside U a multiple of 1024.  So each ancestor is alone in its block,
-// and its next, unless its parent (heavier by 1024 and more), is at least
-// 512 - g heavier: its room less 1 is at least left too.  And every node
-// lighter than 1024 lies in U, so the block end of a node below u does,
-// and the climbs need not walk to tell (climb_below's Enclosed).  Where
-// there is no such u (U is the whole tree, as after model_init), the
-// lowest ancestor that passes, with that walk.
+// left is 512 - w0 - g.  Every node outside U weighs at least 1024, so
+// u's next does, and u is alone in its block (a node of its weight would
+// lie in U, so below it): u's room less 1 is at least 511 - g >= left.  A
+// seen leaf weighs a multiple of 1024 (1024 after its first occurrence,
+// 1024 more at each repeat), so the ancestors of u weigh 512 + g plus a
+// multiple of 1024, one weight each, and every other node outside U a
+// multiple of 1024.  So each ancestor is alone in its block, and its next,
+// unless its parent (heavier by 1024 and more), is at least 512 - g
+// heavier: its room less 1 is at least left too.  And every node lighter
+// than 1024 lies in U, so the block end of a node below u does, and the
+// climbs need not walk to tell (climb_below's Enclosed).  Where there is
+// no such u (U is the whole tree, as after model_init), the lowest
+// ancestor that passes, with that walk.
 void ramp(CodeModel& m, Node* leaf) {
     while (leaf->weight < kRampEnd) {
         const int64_t left = kRampEnd - leaf->weight;
@@ -112,9 +113,9 @@ void ramp(CodeModel& m, Node* leaf) {
 // root by (2), weighs 1024), so an exchange, of two nodes of one weight,
 // never takes a node out of U or into it; the ancestors of U only gain.
 // (2) increment_weight keeps the list in order with every node's sibling
-// beside it: model_init lays out siblings 2p+1 and 2p+2 side by side, and
-// an exchange trades two places of one weight in the list and the tree
-// together.  After the ramp the leaf weighs 512 and U's other leaves
+// beside it: model_init lays out siblings 2p+1 and 2p+2 side by side, an
+// exchange trades two places of one weight in the list and the tree
+// together, and a raise keeps the list in order.  After the ramp the leaf weighs 512 and U's other leaves
 // together at most 512 - w0 < 512; were its parent P below U's root, P's
 // sibling Q, in U, would weigh less than the leaf and P more, so the leaf
 // would stand between the siblings Q and P in the list.  So P is U's root,
