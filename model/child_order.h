@@ -6,6 +6,9 @@
 //   the first phase skipped or mended (LeftPath, model.h): note_path_node_moved
 //     and mend_path_from (child_order.cpp) / the whole walk, with
 //     child_order_shortcut off / tests/model/child_order_shortcut_test.cpp
+//   PassFollows, an exchange on the clean path that the next pass undoes left
+//     out: its comment / exchange_children and first_phase /
+//     Update.UpdateLeavesTheSameModel, the climb tests (climb_test.cpp)
 #pragma once
 
 #include "model/model.h"
@@ -49,14 +52,30 @@ inline void note_block_end_exchange(CodeModel& m, const Node* h, const Node* n) 
 
 // `Internal`: node is known to be internal, so it has both children (the
 // exchanges call it on parents).
-template <bool Internal = true>
-inline void order_children_inline(CodeModel& m, Node* node) {
+//
+// `PassFollows`: another pass follows this one at once, the exchange's on
+// its other parent.  Where the known path is clean and no table is kept,
+// an exchange of the children of a node q on that path is then left out:
+// it would move q's child on the path to the right and note the change,
+// and the next pass's first phase, before anything reads q's links, would
+// put that child back on the left (first_phase's mend of a children
+// exchange: right becomes the other child, left the one on the path, as
+// they were) and leave the path clean again, nothing else changed but the
+// note's `changed`, which names q.  A
+// clean path holds (LeftPath), so q is on it exactly when it carries the
+// epoch.  Tests: Update.UpdateLeavesTheSameModel, byte for byte, and the
+// climbs' tests against increment_weight (climb_test.cpp).
+//
+// False at a fault, which only the first phase's walk can meet, so that the
+// callers test the fault only where that phase ran.
+template <bool Internal = true, bool PassFollows = false>
+inline bool order_children_inline(CodeModel& m, Node* node) {
     // Phase 1: make the path from list_start (wherever it stands now) all
     // left.  Nothing to do while that is known to hold, and only what
     // changed to mend while one change is known.
     if (m.left_path.clean != m.list_start) {
         first_phase(m);
-        if (failed(m.fault)) return;
+        if (failed(m.fault)) return false;
     }
 
     // Phase 2: compare node's children by one-sided depths, then by index:
@@ -70,7 +89,7 @@ inline void order_children_inline(CodeModel& m, Node* node) {
     // internal, which its record's place tells without a load of its links.
     Node* r = links(node).right;
     Node* l = links(node).left;
-    if (!Internal && (!r || !l)) return;
+    if (!Internal && (!r || !l)) return true;
     bool exchange;
     if (is_leaf_record(m, l))
         exchange = !is_leaf_record(m, r);
@@ -78,7 +97,14 @@ inline void order_children_inline(CodeModel& m, Node* node) {
         exchange = true;
     else
         exchange = links(r).right && right_depth_exceeds(r, l);
-    if (exchange) exchange_children(m, node);
+    if (!exchange) return true;
+    if (PassFollows && m.left_path.clean == m.list_start && !m.keep_table &&
+        links(node).path_mark == m.left_path.epoch) {
+        m.left_path.changed = node;  // what the note and its mend leave behind
+        return true;
+    }
+    exchange_children(m, node);
+    return true;
 }
 
 }  // namespace vorek::detail

@@ -2,6 +2,8 @@
 // run itself (climb_below.h).
 #include "model/climb_below.h"
 
+#include <algorithm>
+
 namespace vorek::detail {
 
 // The lowest proper ancestor of leaf, the root aside, from which each node up
@@ -29,27 +31,72 @@ Node* held_back_top(Node* leaf, int64_t steps) {
 // `run` increments of 1 from leaf, climbing only below top, whose
 // ancestors gain the run at the end (climb_below.h); top passes
 // unit_steps for `run` (as the top held_back_top gives does
-// for its steps).  Runs of moveless increments below top
-// are added at once.  False at a fault.
+// for its steps).  False at a fault.
 // `done` increments are owed to the ancestors of top.
+//
+// The leaf's own steps.  Between two moves of the leaf nearly every
+// increment changes nothing above it: the leaf joins the block of its
+// next, then trades places with that block's last node.  So the
+// ancestors' limit is read once for each place of the leaf, ka =
+// unit_steps(p, top, ...) from its parent p, and while the leaf stays
+// where it is, those increments take only the leaf's step, the ancestors
+// from p to top owing them (`owed`), added when the leaf is about to move
+// or ka runs out.  Why that is exact: over those increments each ancestor
+// up to top passes the test of unit_steps (fused_update.h), which reads
+// each node's next and prev; the leaf's steps change only the leaf's
+// weight and cell, and the leaf is the next of no ancestor (it is lighter)
+// and the prev of one only when the leaf's next is p.  Then p is read with
+// what it is owed, and the leaf goes on only while it stays below p's
+// block: p outweighs the leaf by the sibling's weight, which does not
+// change, so a sibling of more than 1 keeps the leaf two or more below p,
+// p alone in its block, for any number of steps; a sibling of 1 hands the
+// increment to climb_below.  Any other next is no ancestor (p lies between
+// the leaf and the others in the list), so its weight is as it stands.  The
+// leaf's step, on a leaf that does not move, is settle's (increment_climb.h),
+// or, for a leaf alone in its block with room r > 1 to its next, r - 1 steps
+// that each raise it alone and leave it below its next, added at once.  In
+// the calls, each ancestor that passes releases its cell and takes it back
+// at once, which leaves the free list as the leaf's step left it, so the
+// cells are the calls' too.  Nothing else is read or written: no node moves,
+// so the child-order pass does not run.
+template <bool Enclosed>
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     int64_t done = 0;
     while (done < run) {
-        // For a leaf whose next has its weight, unit_steps gives 0 at
-        // the leaf (next its parent: not heavier by more than 1; any other
-        // next: a room of -1), so it goes straight to the climb.
-        int64_t k = leaf->next->weight == leaf->weight ? 0 : unit_steps(leaf, top, run - done);
-        if (k > 0) {
-            add_up_to(leaf, top, k);
-            done += k;
-            // Short of the run, k is the room of some node on the path to
-            // its next, less 1, and that room is now 1: a test now would give
-            // 0, so the increment goes straight to the climb.
+        Node* const p = leaf->parent;
+        const int64_t ka = p == top ? run - done : unit_steps(p, top, run - done);
+        int64_t owed = 0;
+        while (owed < ka) {
+            Node* nx = leaf->next;
+            const int64_t w = leaf->weight;
+            const int64_t room = nx->weight + (nx == p ? owed : 0) - w;
+            if (room == 0) break;  // the leaf moves
+            if (nx == p) {
+                if (room == 1) break;
+                // A sibling heavier than 1: the leaf stays below p's block.
+                if (alone_in_block(leaf, w)) {
+                    leaf->weight = w + (ka - owed);
+                    owed = ka;
+                    break;
+                }
+            } else if (room > 1 && alone_in_block(leaf, w)) {
+                const int64_t k = std::min(room - 1, ka - owed);
+                leaf->weight = w + k;
+                owed += k;
+                continue;
+            }
+            if (!settle<1>(m, leaf, nx, w, room)) return false;
+            ++owed;
+        }
+        if (owed > 0) {
+            add_up_to(p, top, owed);
+            done += owed;
             if (done == run) break;
         }
-        // Where the path would leave top's subtree, what is owed is added
-        // and the full climb finishes the increment.
-        if (Node* rest = climb_below(m, leaf, top)) {
+        // One increment by the climb: the leaf moves, or an ancestor does
+        // more than gain.  Where the path would leave top's subtree, what
+        // is owed is added and the full climb finishes the increment.
+        if (Node* rest = climb_below<Enclosed>(m, leaf, top)) {
             add_up_to(top->parent, m.root, done);
             return increment_climb<1>(m, rest);
         }
@@ -59,5 +106,8 @@ bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run) {
     add_up_to(top->parent, m.root, done);
     return true;
 }
+
+template bool climb_run_below<false>(CodeModel&, Node*, Node*, int64_t);
+template bool climb_run_below<true>(CodeModel&, Node*, Node*, int64_t);
 
 }  // namespace vorek::detail

@@ -28,6 +28,10 @@
 // Shortcuts here: proof / reference form / test
 //   climb_below, climb_run_below: "Why it is exact" above / increments of 1
 //     one by one / FirstOccurrence.HeldBackRunMatchesIncrements
+//   the leaf's own steps in climb_run_below: its comment (climb_below.cpp)
+//     / increments of 1 one by one / FirstOccurrence.HeldBackRunMatchesIncrements
+//   Enclosed, no walk to tell h below top: the top-up's comment
+//     (update_policy.cpp) / in_subtree / Update.UpdateMatchesReferenceFieldByField
 #pragma once
 
 #include "model/fused_update.h"
@@ -58,8 +62,10 @@ inline bool in_subtree(const Node* h, const Node* top) {
 //
 // The first node, where nearly all the moves are (the leaf of the ramp, the
 // first node of the top-up), takes the exchange inline; the nodes above call
-// it.
-template <bool First>
+// it.  `Enclosed`: the caller knows that every node lighter than top lies
+// in top's subtree (the top-up's, update_policy.cpp), so h, of n's weight,
+// does, and the walk that tells is left out.
+template <bool First, bool Enclosed = false>
 VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*& rest) {
     Node* p = n->parent;
     const int64_t w = n->weight;
@@ -68,7 +74,7 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
         // below it; the test walks only for the others, from h's parent
         // (h, lighter than top, is not top, nor the root).
         const Node* h = links(n).head->node;
-        if (h->parent != p && !in_subtree(h->parent, top)) {
+        if (!Enclosed && h->parent != p && !in_subtree(h->parent, top)) {
             rest = n;
             return false;
         }
@@ -88,11 +94,12 @@ VOREK_HOT_INLINE bool climb_below_step(CodeModel& m, Node*& n, Node* top, Node*&
     return true;
 }
 
+template <bool Enclosed = false>
 inline Node* climb_below(CodeModel& m, Node* n, Node* top) {
     Node* rest = nullptr;
-    if (n != top && !climb_below_step<true>(m, n, top, rest)) return rest;
+    if (n != top && !climb_below_step<true, Enclosed>(m, n, top, rest)) return rest;
     while (n != top)
-        if (!climb_below_step<false>(m, n, top, rest)) return rest;
+        if (!climb_below_step<false, Enclosed>(m, n, top, rest)) return rest;
     top->weight += 1;
     return nullptr;
 }
@@ -114,6 +121,7 @@ Node* held_back_top(Node* leaf, int64_t steps);
 // gain what was done at the end; top passes unit_steps for
 // `run`.  When the path would leave top's subtree, the increment under way
 // is finished by the full climb and the run ends there.  False at a fault.
+template <bool Enclosed = false>
 bool climb_run_below(CodeModel& m, Node* leaf, Node* top, int64_t run);
 
 }  // namespace vorek::detail

@@ -93,10 +93,7 @@ VOREK_HOT_INLINE bool move_to_block_end_inline(CodeModel& m, Node* n, Node*& par
     h->parent = npar;
     n->parent = hpar;
     if (keep_table) table_exchanged(m, h, n);
-    order_children_inline(m, hpar);
-    if (failed(m.fault)) return false;
-    order_children_inline(m, npar);
-    if (failed(m.fault)) return false;
+    if (!order_children_inline<true, true>(m, hpar) || !order_children_inline(m, npar)) return false;
 
     Node* np = n->prev;
     Node* nn = n->next;
@@ -132,15 +129,16 @@ bool move_to_block_end(CodeModel& m, Node* n);
 // fault.  `Moved`: n has just moved to the end of its block, and so is not
 // alone in it: it took the place of the block's last node h, beyond n, and
 // the node before that place is h itself (when h was n's next) or another
-// node of the block, of weight w either way.
-template <int64_t Amount, bool Moved = false>
+// node of the block, of weight w either way.  `HasPrev`: n is known to
+// have a prev (alone_in_block).
+template <int64_t Amount, bool Moved = false, bool HasPrev = false>
 inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
     if (room < Amount) {  // the order check fails: increment_weight reports it
         increment_weight(m, n, static_cast<int32_t>(Amount));
         return false;
     }
     Node* pv = n->prev;
-    const bool alone = !Moved && alone_in_block(n, w);
+    const bool alone = !Moved && alone_in_block<HasPrev>(n, w);
     const bool joins = room == Amount;
     n->weight = w + Amount;
     if (alone) {
@@ -153,9 +151,19 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
         if (joins) {
             links(n).head = links(nx).head;
         } else {
-            links(n).head = alloc_head_cell(m);
-            links(n).head->node = n;
-            if (failed(m.fault)) return false;
+            // alloc_head_cell, whose free list cannot fail: only a pool
+            // cell is tested for the fault.
+            HeadCell* cell = m.free_cells;
+            if (VOREK_LIKELY(cell != nullptr)) {
+                m.free_cells = cell->next_free;
+            } else {
+                cell = alloc_head_cell(m);
+                links(n).head = cell;
+                cell->node = n;
+                return !failed(m.fault);
+            }
+            links(n).head = cell;
+            cell->node = n;
         }
     }
     return true;
@@ -269,7 +277,7 @@ inline bool climb_step(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room)
         n->weight = w + Amount;
         return true;
     }
-    return settle<Amount>(m, n, nx, w, room);
+    return settle<Amount, false, Internal>(m, n, nx, w, room);
 }
 
 // climb_step's common case for an internal node n of weight w: alone in
@@ -334,7 +342,7 @@ VOREK_HOT_INLINE bool climb_on(CodeModel& m, Node* n) {
             if (!move_to_block_end(m, n)) return false;
             nx = n->next;
             if (!settle<Amount, true>(m, n, nx, w, nx->weight - w)) return false;
-        } else if (!settle<Amount>(m, n, nx, w, room)) {
+        } else if (!settle<Amount, false, true>(m, n, nx, w, room)) {
             return false;
         }
     }
@@ -418,7 +426,7 @@ VOREK_HOT_INLINE bool increment_climb(CodeModel& m, Node* n, Visit visit, Rest r
                 if (VOREK_LIKELY(only_gains<Amount>(n, nx, w))) continue;
                 const int64_t room = nx->weight - w;
                 if (room == 0) break;
-                if (!settle<Amount>(m, n, nx, w, room)) return false;
+                if (!settle<Amount, false, true>(m, n, nx, w, room)) return false;
             }
         }
     }

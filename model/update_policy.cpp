@@ -5,6 +5,10 @@
 //   the ramp's and the top-up's runs, the refresh told where it ends: the
 //     comments of ramp and top_up / update_symbol_reference
 //     (reference/update.cpp) / Update.UpdateMatchesReferenceFieldByField
+//   the ramp held back above the unseen values' root, the climbs below it
+//     and below the leaf's sibling in the top-up without the walk that tells
+//     a block end below them: the comments of ramp and top_up /
+//     update_symbol_reference / Update.FirstOccurrencesInManyOrdersMatchReference
 //   the first byte of an input laid down at once: first_byte.cpp /
 //     update_symbol_reference / FirstByte.EveryValueMatchesTheReference
 #include <cstdint>
@@ -22,24 +26,44 @@ void refresh_list_start(CodeModel& m) {
 
 namespace {
 
-// Where the top-up's increments can be held back for `steps` calls: the
-// child of the leaf's parent on x's way, when x lies below the parent, and
-// that child passes unit_steps for `steps`; none otherwise.
-// The leaf's parent is then among the nodes held back.
-VOREK_NO_INLINE Node* held_back_below(Node* x, const Node* parent, int64_t steps) {
-    Node* c = x;
-    while (c->parent && c->parent != parent) c = c->parent;
-    if (!c->parent || unit_steps(c, nullptr, steps) != steps) return nullptr;
-    return c;
+// The root of the subtree U of the unseen values, as the top-up's comment
+// (below) shows it: the highest ancestor of the leaf, an unseen one, that
+// weighs less than 1024, all of U being lighter and every node outside it
+// heavier; none where that is the root.
+Node* unseen_root(Node* leaf) {
+    Node* u = leaf->parent;
+    while (u->parent && u->parent->weight < kTopUpEnd) u = u->parent;
+    return u->parent && u->weight < kTopUpEnd ? u : nullptr;
 }
 
 // Ramp: while the leaf weighs at most 511, increment_weight(leaf, 1), with
 // runs of calls that would move nothing added at once, and where the nodes
 // from some ancestor up pass for the rest of the ramp, the calls climbing
 // only below it.
+//
+// That ancestor is U's root, u (the top-up's comment, (1)).  u and the
+// nodes above pass for the rest of the ramp, the `left` calls: say u has
+// gained g < 512 - w0 in it so far, so weighs 512 + g (it weighed 512) and
+// left is 512 - w0 - g.  Every node outside U weighs at least 1024, so
+// u's next does, and u is alone in its block (a node of its weight would
+// lie in U, so below it): u's room less 1 is at least 511 - g >= left.  A
+// seen leaf weighs a multiple of 1024 (1024 after its first occurrence,
+// 1024 more at each repeat), so the ancestors of u weigh 512 + g plus a
+// multiple of 1024, one weight each, and every other node outside U a
+// multiple of 1024.  So each ancestor is alone in its block, and its next,
+// unless its parent (heavier by 1024 and more), is at least 512 - g
+// heavier: its room less 1 is at least left too.  And every node lighter
+// than 1024 lies in U, so the block end of a node below u does, and the
+// climbs need not walk to tell (climb_below's Enclosed).  Where there is
+// no such u (U is the whole tree, as after model_init), the lowest
+// ancestor that passes, with that walk.
 void ramp(CodeModel& m, Node* leaf) {
     while (leaf->weight < kRampEnd) {
         const int64_t left = kRampEnd - leaf->weight;
+        if (Node* u = unseen_root(leaf)) {
+            if (!climb_run_below<true>(m, leaf, u, left)) return;
+            continue;
+        }
         if (Node* top = held_back_top(leaf, left)) {
             if (!climb_run_below(m, leaf, top, left)) return;
             continue;
@@ -70,13 +94,46 @@ void ramp(CodeModel& m, Node* leaf) {
 // not first leaves the first node first.  A run of moveless calls moves
 // nothing.
 //
-// Where x lies below the leaf's parent, and its child on the
-// way and the nodes above pass for the calls that remain but the last, the
-// calls climb only below that child (climb_below.h) while x lies in its
-// subtree: the next first node is x itself or the block end it traded
-// places with, and climb_below lets x trade places only inside that
-// subtree.  The leaf's parent is then one of the nodes held back, and its
-// weight is read with what it is owed.
+// The leaf's sibling S and the nodes above pass for the calls that remain
+// but the last ((4) below), so the calls climb only below S (climb_below.h)
+// while x lies in its subtree: the next first node is x itself or the
+// block end it traded places with, and climb_below lets x trade places
+// only inside that subtree.  The leaf's parent is then one of the nodes
+// held back, and its weight is read with what it is owed.
+//
+// Those climbs need not walk to tell whether a block end h lies below S:
+// every node lighter than 512 does.
+// (1) While values are unseen, their leaves are those of one subtree U and
+// every node outside U weighs at least 1024: a seen leaf does
+// (fused_update.h, LeafHasPrev), and every other node outside U has a seen
+// leaf and one more below it.  After model_init U is the root.  In a first
+// occurrence every node of U weighs less than 1024 up to the top-up's last
+// increment (U weighs at most 512 before it, the ramp adds 512 - w0, w0
+// the leaf's first weight, and the top-up ends when the leaf's parent, U's
+// root by (2), weighs 1024), so an exchange, of two nodes of one weight,
+// never takes a node out of U or into it; the ancestors of U only gain.
+// (2) increment_weight keeps the list in order with every node's sibling
+// beside it: model_init lays out siblings 2p+1 and 2p+2 side by side, an
+// exchange trades two places of one weight in the list and the tree
+// together, and a raise keeps the list in order.  After the ramp the leaf weighs 512 and U's other leaves
+// together at most 512 - w0 < 512; were its parent P below U's root, P's
+// sibling Q, in U, would weigh less than the leaf and P more, so the leaf
+// would stand between the siblings Q and P in the list.  So P is U's root,
+// and S holds the other unseen leaves: every node lighter than 512 lies in
+// S, and the new U after the check is S.  (3) A repeat raises nodes of 1024
+// and more and exchanges nodes of one weight, so U stays whole.  In the
+// held run S weighs at most 511, so each node below it, and its block end,
+// weighs less than 511.  (4) Say S weighs s, so the leaf's parent P weighs
+// 512 + s and `watch_room - 1` calls remain but the last, 511 - s.  S is
+// alone in its block (the other nodes of U are below it, or the leaf, or
+// P), and its next is the leaf: its room less 1 is 511 - s.  P, U's root,
+// is alone, and its next weighs at least 1024: the same room at least.
+// P's ancestors weigh P's weight plus a multiple of 1024, each its own,
+// and the other nodes outside U multiples of 1024 (the ramp's comment), so
+// each is alone and its next, unless its parent, is at least 1024 - P's
+// weight, 512 - s, heavier.  And x, the list's first node, is an unseen
+// leaf other than the leaf, so lies in S.
+// Test: Update.UpdateMatchesReferenceFieldByField.
 //
 // Returns the real first node when it is known after the last call, for
 // the refresh that follows; none otherwise.
@@ -105,7 +162,8 @@ Node* top_up(CodeModel& m, Node* leaf) {
         // All but the last call, at which the parent reaches 1024 and joins
         // the block there, can be held back.
         if (!top && watch_room > 1) {
-            top = held_back_below(x, leaf->parent, watch_room - 1);
+            Node* p = leaf->parent;
+            top = links(p).left == leaf ? links(p).right : links(p).left;
             run = watch_room - 1;
             done = 0;
         }
@@ -123,7 +181,7 @@ Node* top_up(CodeModel& m, Node* leaf) {
                 first = x->next->weight == x->weight ? links(x).head->node : x;
                 // Where the path would leave top's subtree, what is owed is
                 // added and the full climb finishes the increment.
-                if (Node* rest = climb_below(m, x, top)) {
+                if (Node* rest = climb_below<true>(m, x, top)) {
                     settle();
                     if (!increment_climb<1>(m, rest)) return nullptr;
                 } else if (failed(m.fault)) {

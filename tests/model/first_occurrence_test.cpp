@@ -60,13 +60,16 @@ TEST(FirstOccurrence, SeenLeafIsNeverFirstWhileValuesAreUnseen) {
 // (climb_below.h) against as many calls of increment_weight, from the
 // models that varied inputs reach, for values not seen yet, from the start
 // of their ramp and from within it.  The run ends early where the path
-// would leave top's subtree; both endings are seen often.
+// would leave top's subtree; both endings are seen often, and so is each
+// case of the leaf's own steps, which the run takes with its ancestors'
+// gain owed.
 TEST(FirstOccurrence, HeldBackRunMatchesIncrements) {
     auto base = std::make_unique<CodeModel>();
     auto fast = std::make_unique<CodeModel>();
     auto reference = std::make_unique<CodeModel>();
     std::mt19937 rng(41);
     int whole = 0, left_early = 0;
+    long beside_one = 0, beside_more = 0, sharing = 0, joining = 0;
     for (const Bytes& input : inputs()) {
         model_init(*base);
         for (size_t i = 0; i <= input.size() && base->unseen_count > 0; ++i) {
@@ -95,7 +98,17 @@ TEST(FirstOccurrence, HeldBackRunMatchesIncrements) {
             const int64_t steps = leaf->weight - before;
             ASSERT_GE(steps, 1);
             ASSERT_LE(steps, run);
-            for (int64_t k = 0; k < steps; ++k) increment_weight(*reference, reference->leaf_of[b], 1);
+            // What the leaf's own steps meet along the run: its parent as
+            // its next (beside a sibling of 1 or heavier), a prev of its
+            // weight, a next one heavier (it joins that block).
+            Node* ref_leaf = reference->leaf_of[b];
+            for (int64_t k = 0; k < steps; ++k) {
+                const Node* nx = ref_leaf->next;
+                if (nx == ref_leaf->parent) (nx->weight - ref_leaf->weight == 1 ? beside_one : beside_more) += 1;
+                if (!alone_in_block(ref_leaf, ref_leaf->weight)) ++sharing;
+                if (nx->weight - ref_leaf->weight == 1) ++joining;
+                increment_weight(*reference, ref_leaf, 1);
+            }
             ASSERT_TRUE(same_model(*fast, *reference)) << "value " << b << " after byte " << i << ", " << steps
                                                      << " of " << run << " increments";
             (steps < run ? left_early : whole) += 1;
@@ -103,6 +116,12 @@ TEST(FirstOccurrence, HeldBackRunMatchesIncrements) {
     }
     EXPECT_GT(whole, 1000);
     EXPECT_GT(left_early, 1000);
+    // The leaf's own steps (climb_run_below's loop) meet each case often;
+    // a sibling of 1 needs an unseen leaf of weight 1, which no input has
+    // after its first byte, and is handed to the climb.
+    EXPECT_GT(beside_more, 10000);
+    EXPECT_GT(sharing, 1000);
+    EXPECT_GT(joining, 10000);
 }
 
 }  // namespace

@@ -72,4 +72,46 @@ TEST(Update, UpdateMatchesReferenceFieldByField) {
     }
 }
 
+// First occurrences in many orders, with repeats between them of several
+// kinds: the subtree of the unseen values, where the ramp and the top-up
+// climb, takes its shape from the order of the first occurrences and from
+// what came between them.  Field by field after every byte.
+TEST(Update, FirstOccurrencesInManyOrdersMatchReference) {
+    struct Case {
+        const char* name;
+        int repeats;       // at most this many bytes after each first occurrence
+        bool same_value;   // those bytes repeat the new value, else any seen one
+        int order;         // all_values' order of the first input
+    };
+    const Case cases[] = {
+        {"in order, none between", 0, false, 0},       {"descending, one seen value between", 1, false, 1},
+        {"strided, a run of the new value", 30, true, 2}, {"shuffled, up to 8 seen values", 8, false, 3},
+        {"shuffled, up to 60 seen values", 60, false, 4}, {"shuffled, a run of the new value", 300, true, 5},
+    };
+    auto fast = std::make_unique<CodeModel>();
+    auto reference = std::make_unique<CodeModel>();
+    std::mt19937 rng(27);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int t = 0; t < 4; ++t) {
+            // The case's order first, then shuffled ones.
+            const Bytes order = all_values(rng, t == 0 ? c.order : 3);
+            Bytes input;
+            for (size_t i = 0; i < order.size(); ++i) {
+                input.push_back(order[i]);
+                for (int k = c.repeats ? static_cast<int>(rng() % (c.repeats + 1)) : 0; k > 0; --k)
+                    input.push_back(c.same_value ? order[i] : order[rng() % (i + 1)]);
+            }
+            model_init(*fast);
+            model_init(*reference);
+            for (size_t i = 0; i < input.size() && reference->unseen_count != 0; ++i) {
+                update_symbol(*fast, input[i]);
+                update_symbol_reference(*reference, input[i]);
+                ASSERT_TRUE(same_model(*fast, *reference)) << "after byte " << i << " of an input of " << input.size();
+            }
+            ASSERT_EQ(reference->fault.code, VOREK_OK) << reference->fault.text;
+        }
+    }
+}
+
 }  // namespace
