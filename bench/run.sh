@@ -4,7 +4,9 @@
 # beside gzip -6 and gzip -d, medians of several runs, the ratios), the
 # callgrind instructions per byte on book1 (or the text standing in for it),
 # and in all for a start on a 1-byte file and on the 256 byte values, also
-# with the programs linked static (-DVOREK_STATIC_PROGRAMS=ON),
+# with the programs linked static (-DVOREK_STATIC_PROGRAMS=ON), beside an
+# empty program of each link, the model's work on the 256 values
+# (vorek_bench_model_work) with the instructions per exchange,
 # and the peak resident size for a 1 MB and a 200 MB input.  Every round
 # trip is checked with cmp.
 #
@@ -38,7 +40,7 @@ for arg in "$@"; do
     case $arg in
         --micro) micro=1 ;;
         --generated) generated=1 ;;
-        -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) usage ;;
         *) [[ -z $corpus_arg ]] || usage; corpus_arg=$arg ;;
     esac
@@ -109,8 +111,8 @@ vorex=$build/vorex
 static_build=$build-static
 svorek= svorex=
 if { cmake -S "$repo" -B "$static_build" -DCMAKE_BUILD_TYPE=Release -DVOREK_BUILD_TESTS=OFF \
-         -DVOREK_STATIC_PROGRAMS=ON &&
-     cmake --build "$static_build" -j "$(nproc)" --target vorek vorex; } >"$work/build-static.log" 2>&1; then
+         -DVOREK_BUILD_BENCH=ON -DVOREK_STATIC_PROGRAMS=ON &&
+     cmake --build "$static_build" -j "$(nproc)" --target vorek vorex vorek_bench_empty; } >"$work/build-static.log" 2>&1; then
     svorek=$static_build/vorek svorex=$static_build/vorex
 fi
 make_input=$build/bench/vorek_bench_input
@@ -300,6 +302,8 @@ cg() {  # KEY IN PER: ir[KEY] = instructions over PER bytes of IN (1: in all); C
     local tools=(vorek vorex gzip gunzip)
     # The static link differs in its start only: it runs where the count is in all.
     [[ -n $svorek ]] && ((per == 1)) && tools+=(svorek svorex)
+    # An empty program, each link, once: the start that any program pays.
+    [[ $key == one ]] && tools+=(empty) && [[ -n $svorek ]] && tools+=(sempty)
     for tool in "${tools[@]}"; do
         local cmd=() status=7 out=/dev/null
         case $tool in
@@ -307,6 +311,8 @@ cg() {  # KEY IN PER: ir[KEY] = instructions over PER bytes of IN (1: in all); C
             vorex) cmd=("$vorex" "$work/cg_in.vk" "$work/cg.vx") ;;
             svorek) cmd=("$svorek" "$in" "$work/cg.vk") ;;
             svorex) cmd=("$svorex" "$work/cg_in.vk" "$work/cg.vx") ;;
+            empty) cmd=("$build/bench/vorek_bench_empty") status=0 ;;
+            sempty) cmd=("$static_build/bench/vorek_bench_empty") status=0 ;;
             gzip) cmd=(gzip -6 -c "$in") status=0 out=$work/cg.gz ;;
             gunzip) cmd=(gzip -d -c "$work/cg_in.gz") status=0 out=$work/cg.gunzip ;;
         esac
@@ -338,13 +344,27 @@ if command -v valgrind >/dev/null; then
         "${ir[values.vorex]}" "${ir[values.gzip]}" "${ir[values.gunzip]}"
     printf '  %-34s %12s %12s %12s %12s\n' "in all, a 1-byte file" "${ir[one.vorek]}" \
         "${ir[one.vorex]}" "${ir[one.gzip]}" "${ir[one.gunzip]}"
+    printf '  %-34s %12s\n' "an empty program, same link" "${ir[one.empty]}"
     if [[ -n $svorek ]]; then
         echo "  the programs linked static (-DVOREK_STATIC_PROGRAMS=ON):"
         printf '  %-34s %12s %12s\n' "in all, the 256 byte values once" "${ir[values.svorek]}" "${ir[values.svorex]}"
         printf '  %-34s %12s %12s\n' "in all, a 1-byte file" "${ir[one.svorek]}" "${ir[one.svorex]}"
+        printf '  %-34s %12s\n' "an empty program, linked static" "${ir[one.sempty]}"
     else
         echo "  the programs linked static: not built (-DVOREK_STATIC_PROGRAMS=ON failed; Debian's libc6-dev has the static C library)"
     fi
+    # What the first occurrences after the first byte must do, and what
+    # each of their exchanges costs, all in: the 256 values' count less the
+    # 1-byte file's, which holds the start and the first byte.
+    echo "the model's work on the 256 byte values (vorek_bench_model_work, the step-by-step form):"
+    model_work=$("$build/bench/vorek_bench_model_work" "$work/values_256")
+    sed 's/^/  /' <<<"$model_work"
+    exchanges=$(awk '/^first occurrences after it/ { print $7 }' <<<"$model_work")
+    for tool in vorek vorex; do
+        printf '  %s instructions per exchange after the first byte: %s (the 1000000 target leaves %s)\n' "$tool" \
+            "$(calc 1 "(${ir[values.$tool]} - ${ir[one.$tool]}) / $exchanges")" \
+            "$(calc 1 "(1000000 - ${ir[one.$tool]}) / $exchanges")"
+    done
 else
     echo "callgrind instructions: valgrind not found, skipped"
 fi
