@@ -27,22 +27,6 @@ struct Work {
     uint64_t exchanges = 0;
 };
 
-// The ramp and the top-up of update_symbol_reference with their increments
-// of 1 counted, then the rest of the update by update_symbol_reference
-// itself, which has nothing of the two left to do.
-void first_occurrence(CodeModel& m, Node* leaf, Work& work) {
-    while (leaf->weight < kRampEnd && !failed(m.fault)) {
-        increment_weight(m, leaf, 1);
-        ++work.increments;
-    }
-    while (!failed(m.fault)) {
-        refresh_list_start(m);
-        if (leaf->parent->weight >= kTopUpEnd || m.list_start == leaf) break;
-        increment_weight(m, m.list_start, 1);
-        ++work.increments;
-    }
-}
-
 void print(const char* what, const Work& w) {
     std::printf("%-28s %10llu %12llu %12llu", what, static_cast<unsigned long long>(w.occurrences),
                 static_cast<unsigned long long>(w.increments), static_cast<unsigned long long>(w.exchanges));
@@ -72,17 +56,20 @@ int main(int argc, char** argv) {
     Work first_byte, first, other;
     for (size_t i = 0; i < data.size(); ++i) {
         const int b = data[i];
-        const uint64_t before = m->tree_changes;
+        const uint64_t exchanges = m->tree_changes;
+        const int64_t root_weight = m->root->weight;
         const bool new_value = m->unseen_count != 0 && !m->seen[b];
         Work& w = i == 0 ? first_byte : new_value ? first : other;
-        if (new_value) first_occurrence(*m, m->leaf_of[b], w);
-        if (!failed(m->fault)) update_symbol_reference(*m, b);
+        update_symbol_reference(*m, b);
         if (failed(m->fault)) {
             std::fprintf(stderr, "the model stopped at byte %zu: %s", i, m->fault.text);
             return 1;
         }
         ++w.occurrences;
-        w.exchanges += m->tree_changes - before;
+        w.exchanges += m->tree_changes - exchanges;
+        // Every increment climbs to the root: a first occurrence's root
+        // gains its increments of 1 and the leaf's last kSeenIncrement.
+        if (new_value) w.increments += static_cast<uint64_t>(m->root->weight - root_weight - kSeenIncrement);
     }
     std::printf("%zu bytes, %d values unseen at the end\n", data.size(), m->unseen_count);
     std::printf("%-28s %10s %12s %12s %12s\n", "", "bytes", "increments", "exchanges", "per byte");

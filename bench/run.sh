@@ -359,7 +359,7 @@ if command -v valgrind >/dev/null; then
     echo "the model's work on the 256 byte values (vorek_bench_model_work, the step-by-step form):"
     model_work=$("$build/bench/vorek_bench_model_work" "$work/values_256")
     sed 's/^/  /' <<<"$model_work"
-    exchanges=$(awk '/^first occurrences after it/ { print $7 }' <<<"$model_work")
+    exchanges=$(awk '/^first occurrences after it/ { print $(NF - 1) }' <<<"$model_work")
     for tool in vorek vorex; do
         printf '  %s instructions per exchange after the first byte: %s (the 1000000 target leaves %s)\n' "$tool" \
             "$(calc 1 "(${ir[values.$tool]} - ${ir[one.$tool]}) / $exchanges")" \
