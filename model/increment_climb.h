@@ -151,19 +151,13 @@ inline bool settle(CodeModel& m, Node* n, Node* nx, int64_t w, int64_t room) {
         if (joins) {
             links(n).head = links(nx).head;
         } else {
-            // alloc_head_cell, whose free list cannot fail: only a pool
-            // cell is tested for the fault.
-            HeadCell* cell = m.free_cells;
-            if (VOREK_LIKELY(cell != nullptr)) {
-                m.free_cells = cell->next_free;
-            } else {
-                cell = alloc_head_cell(m);
-                links(n).head = cell;
-                cell->node = n;
-                return !failed(m.fault);
-            }
+            // Only a cell from the pool can fail; one from the free list
+            // needs no fault test.
+            const bool from_pool = m.free_cells == nullptr;
+            HeadCell* cell = alloc_head_cell(m);
             links(n).head = cell;
             cell->node = n;
+            if (from_pool) return !failed(m.fault);
         }
     }
     return true;
